@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+// Parameter IDs are the plug-in's most durable vocabulary: they key the host's
+// saved state, every preset file and every editor attachment. Spell them only here.
+namespace Parameters
+{
+inline const juce::Identifier onParam { "FlushOn" };
+inline const juce::Identifier compswParam { "CompOn" };
+inline const juce::Identifier syncOnParam { "FlushSyncOn" };
+inline const juce::Identifier depthParam { "FlushDepth" };
+inline const juce::Identifier gainParam { "FlushGain" };
+inline const juce::Identifier compParam { "FlushComp" };
+inline const juce::Identifier attackBiasParam { "FlushAtackBias" };
+inline const juce::Identifier releaseBiasParam { "FlushReleaseBias" };
+inline const juce::Identifier attackAngleStartParam { "FlushAtackAngleStart" };
+inline const juce::Identifier attackAngleEndParam { "FlushAtackAngleEnd" };
+inline const juce::Identifier releaseAngleStartParam { "FlushReleaseAngleStart" };
+inline const juce::Identifier releaseAngleEndParam { "FlushReleaseAngleEnd" };
+inline const juce::Identifier rateParam { "FlushRate" };
+inline const juce::Identifier rateParamSync { "FlushRateSync" };
+inline const juce::Identifier lowMidParam { "LowMidCrossoverFreq" };
+inline const juce::Identifier midHighParam { "MidHighCrossoverFreq" };
+inline const juce::Identifier timeParamSync { "TimeRateSync" };
+
+// Note values of one pump cycle in tempo-synchronised mode, shortest first.
+inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
+
+// Type of the state tree's root and the property that names the current preset.
+inline const juce::Identifier stateType { "Plindo2" };
+inline const juce::Identifier presetNameProperty { "presetName" };
+
+// The seventeen parameters in the order the host sees them.
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+// Removes parameter values that are not finite numbers from a state tree about to be
+// loaded (host state, preset file), so that those parameters keep their current value
+// instead of taking NaN. Out-of-range numbers are left alone: the parameters clamp them.
+void dropUnusableValues (juce::ValueTree& state);
+} // namespace Parameters
+
+namespace Config
+{
+// Length of each entry of Parameters::choices in quarter-note beats.
+inline constexpr std::array<double, 9> stepDivisionMultiplier { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0 };
+} // namespace Config

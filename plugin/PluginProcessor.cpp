@@ -1,0 +1,274 @@
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+constexpr double levelTimeConstantSeconds = 0.1;
+constexpr double outputGainRampSeconds = 0.02;
+
+constexpr float compressorRatio = 3.0f;
+constexpr float compressorAttackMs = 11.0f;
+constexpr float compressorReleaseMs = 54.0f;
+
+// Linkwitz-Riley filters become unstable at and above half the sample rate, and the
+// crossover range reaches 20 kHz: keep every cutoff safely below Nyquist.
+constexpr double maximumCutoffRatio = 0.45;
+
+template <typename ParameterType>
+ParameterType* findParameter (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
+{
+    auto* parameter = dynamic_cast<ParameterType*> (state.getParameter (id.toString()));
+    jassert (parameter != nullptr);
+    return parameter;
+}
+
+// One non-finite input sample would poison the filters' state for good.
+void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
+
+BrevantAudioProcessor::BrevantAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()),
+      pumper (parameters, bpm, isPlaying, ppqPosition)
+{
+    parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
+    // The preset store is created here.
+
+    lowMidFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);
+    midHighFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::midHighParam);
+    outputGainDecibels = findParameter<juce::AudioParameterFloat> (parameters, Parameters::gainParam);
+    compressionAmount = findParameter<juce::AudioParameterFloat> (parameters, Parameters::compParam);
+    powerSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::onParam);
+    compressorSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::compswParam);
+
+    using Type = juce::dsp::LinkwitzRileyFilterType;
+    lowMidLowpass.setType (Type::lowpass);
+    midHighAllpass.setType (Type::allpass);
+    lowMidHighpass.setType (Type::highpass);
+    midHighLowpass.setType (Type::lowpass);
+    midHighHighpass.setType (Type::highpass);
+}
+
+BrevantAudioProcessor::~BrevantAudioProcessor() = default;
+
+bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    // The preset store's first-preparation step goes here.
+
+    preparedSampleRate = sampleRate;
+    const auto numChannels = (juce::uint32) juce::jmax (1, getTotalNumOutputChannels());
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), numChannels };
+
+    compressor.prepare (spec);
+    pumper.prepare (spec);
+
+    for (auto* filter : { &lowMidLowpass, &midHighAllpass, &lowMidHighpass, &midHighLowpass, &midHighHighpass })
+        filter->prepare (spec);
+
+    for (auto& band : bandBuffers)
+        band.setSize ((int) numChannels, (int) spec.maximumBlockSize);
+
+    for (auto& follower : levelFollowers)
+    {
+        if (follower == nullptr)
+            follower = std::make_unique<EnvelopeFollower> ((float) levelTimeConstantSeconds);
+
+        follower->prepare (sampleRate);
+    }
+
+    outputGain.prepare (spec);
+    outputGain.setRampDurationSeconds (outputGainRampSeconds);
+
+    hostTransport.prepare (sampleRate);
+}
+
+void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (powerSwitch->get() == false)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputChannels = getTotalNumInputChannels();
+    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = numInputChannels; channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    replaceNonFiniteSamples (buffer, numChannels, numSamples);
+
+    outputGain.setGainDecibels (outputGainDecibels->get());
+    updateTransport (numSamples);
+
+    for (auto& band : bandBuffers)
+    {
+        band.setSize (numChannels, numSamples, false, false, true);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            band.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+    }
+
+    compressor.setThreshold (-compressionAmount->get());
+    compressor.setRatio (compressorRatio);
+    compressor.setAttack (compressorAttackMs);
+    compressor.setRelease (compressorReleaseMs);
+
+    splitIntoBands (numSamples);
+
+    auto& midBand = bandBuffers[1];
+    juce::dsp::AudioBlock<float> midBlock (midBand.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    pumper.process (juce::dsp::ProcessContextReplacing<float> (midBlock));
+
+    if (compressorSwitch->get())
+        compressor.process (juce::dsp::ProcessContextReplacing<float> (midBlock));
+
+    sumBands (buffer, numSamples);
+    meterOutput (buffer, numSamples);
+
+    juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+    outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+}
+
+void BrevantAudioProcessor::updateTransport (int numSamples)
+{
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+
+    if (auto* playHead = getPlayHead())
+        position = playHead->getPosition();
+
+    const auto transport = hostTransport.update (position, numSamples);
+    bpm = transport.bpm;
+    ppqPosition = (float) transport.ppqPosition;
+    isPlaying = transport.isPlaying;
+}
+
+void BrevantAudioProcessor::splitIntoBands (int numSamples)
+{
+    const auto maximumCutoff = (float) (maximumCutoffRatio * preparedSampleRate);
+    const auto lowMid = juce::jmin (lowMidFrequency->get(), maximumCutoff);
+    const auto midHigh = juce::jmin (midHighFrequency->get(), maximumCutoff);
+
+    lowMidLowpass.setCutoffFrequency (lowMid);
+    lowMidHighpass.setCutoffFrequency (lowMid);
+    midHighAllpass.setCutoffFrequency (midHigh);
+    midHighLowpass.setCutoffFrequency (midHigh);
+    midHighHighpass.setCutoffFrequency (midHigh);
+
+    auto& [low, mid, high] = bandBuffers;
+    const auto numChannels = (size_t) low.getNumChannels();
+    auto blockOf = [&] (juce::AudioBuffer<float>& band) {
+        return juce::dsp::AudioBlock<float> (band.getArrayOfWritePointers(), numChannels, (size_t) numSamples);
+    };
+    auto run = [&] (Crossover& filter, juce::AudioBuffer<float>& band) {
+        auto block = blockOf (band);
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    };
+
+    run (lowMidLowpass, low);
+    run (midHighAllpass, low);
+    run (lowMidHighpass, mid);
+
+    for (int channel = 0; channel < (int) numChannels; ++channel)
+        high.copyFrom (channel, 0, mid, channel, 0, numSamples);
+
+    run (midHighLowpass, mid);
+    run (midHighHighpass, high);
+}
+
+void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = bandBuffers[0].getNumChannels();
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        buffer.copyFrom (channel, 0, bandBuffers[0], channel, 0, numSamples);
+        buffer.addFrom (channel, 0, bandBuffers[1], channel, 0, numSamples);
+        buffer.addFrom (channel, 0, bandBuffers[2], channel, 0, numSamples);
+    }
+}
+
+void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    if (levelFollowers[0] == nullptr) // not prepared yet
+        return;
+
+    auto& left = *levelFollowers[0];
+    const auto* leftSamples = buffer.getReadPointer (0);
+
+    if (buffer.getNumChannels() < 2)
+    {
+        // A mono instance drives both meters from its one channel.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outLevelL.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
+            outLevelR.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
+        }
+        return;
+    }
+
+    auto& right = *levelFollowers[1];
+    const auto* rightSamples = buffer.getReadPointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        outLevelL.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
+        outLevelR.second.store (right.step (rightSamples[i]), std::memory_order_relaxed);
+    }
+}
+
+juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (const auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    Parameters::dropUnusableValues (tree);
+    parameters.replaceState (tree);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrevantAudioProcessor();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/Pumper.h"
+#include "plugin/HostTransport.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class BrevantAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // Output level handed to the meter; the audio thread stores the envelope in `second`.
+    struct Level
+    {
+        std::atomic<float> first { 0.0f };
+        std::atomic<float> second { 0.0f };
+    };
+
+    BrevantAudioProcessor();
+    ~BrevantAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Plindo2"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    Level outLevelL, outLevelR;
+    juce::AudioProcessorValueTreeState parameters;
+    // The preset store goes here, right after the state it works on, so that it is
+    // destroyed before the state.
+
+private:
+    void updateTransport (int numSamples);
+    void splitIntoBands (int numSamples);
+    void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
+    void meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    std::array<std::unique_ptr<EnvelopeFollower>, 2> levelFollowers;
+
+    double bpm = HostTransport::defaultBpm;
+    float ppqPosition = 0.0f;
+    bool isPlaying = false;
+    HostTransport hostTransport;
+
+public:
+    Pumper pumper;
+
+private:
+    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
+    Crossover lowMidLowpass, midHighAllpass, lowMidHighpass, midHighLowpass, midHighHighpass;
+
+    juce::AudioParameterFloat* lowMidFrequency = nullptr;
+    juce::AudioParameterFloat* midHighFrequency = nullptr;
+    juce::AudioParameterFloat* outputGainDecibels = nullptr;
+    juce::AudioParameterFloat* compressionAmount = nullptr;
+
+    std::array<juce::AudioBuffer<float>, 3> bandBuffers;
+    juce::dsp::Gain<float> outputGain;
+    juce::dsp::Compressor<float> compressor;
+
+    juce::AudioParameterBool* powerSwitch = nullptr;
+    juce::AudioParameterBool* compressorSwitch = nullptr;
+
+    double preparedSampleRate = 44100.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
+};

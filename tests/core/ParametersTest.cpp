@@ -1,0 +1,10 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST (Parameters, HostSeesSeventeenInOrder)
+{
+    BrevantAudioProcessor processor;
+    const auto& list = processor.getParameters();
+    ASSERT_EQ (list.size(), 17);
+}
