@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a fresh Debian 12
+# machine. Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain and the framework
+    cmake g++ make pkg-config ccache juce-modules-source
+    # headers and libraries the framework's modules build against
+    libasound2-dev libjack-jackd2-dev ladspa-sdk
+    libfreetype-dev libfontconfig1-dev
+    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+    libglu1-mesa-dev mesa-common-dev
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # a display for editor tests and screenshots
+    xvfb xauth
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps.sh: run as root (or through sudo) to install packages" >&2
+    exit 1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
