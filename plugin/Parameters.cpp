@@ -71,22 +71,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     return layout;
 }
-void dropUnusableValues (juce::ValueTree& state)
+void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
 {
-    static const juce::Identifier valueProperty { "value" };
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
 
-    for (auto child : state)
+    for (auto child : newState)
     {
-        if (! child.hasProperty (valueProperty))
+        const auto& value = child.getProperty (valueProperty);
+        const auto looksNumeric = value.isInt() || value.isInt64() || value.isDouble() || value.isBool()
+                                  || value.toString().trim().containsOnly ("0123456789+-.eE");
+
+        if (value.isVoid() || (looksNumeric && std::isfinite ((double) value)))
             continue;
 
-        const auto& value = child.getProperty (valueProperty);
-        const auto number = (double) value;
-        const auto isNumber = value.isInt() || value.isInt64() || value.isDouble() || value.isBool()
-                              || value.toString().trim().containsOnly ("0123456789+-.eE");
-
-        if (! isNumber || ! std::isfinite (number))
-            child.removeProperty (valueProperty, nullptr);
+        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
+
+    parameters.replaceState (newState);
 }
 } // namespace Parameters

@@ -36,10 +36,11 @@ inline const juce::Identifier presetNameProperty { "presetName" };
 // The seventeen parameters in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-// Removes parameter values that are not finite numbers from a state tree about to be
-// loaded (host state, preset file), so that those parameters keep their current value
-// instead of taking NaN. Out-of-range numbers are left alone: the parameters clamp them.
-void dropUnusableValues (juce::ValueTree& state);
+// Makes `newState` (from a host's saved state or a preset file) the parameters' state.
+// A parameter whose stored value is not a finite number keeps its current value
+// instead of taking NaN; out-of-range numbers are clamped by the parameters, and a
+// parameter missing from the tree falls back to its default.
+void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 } // namespace Parameters
 
 namespace Config

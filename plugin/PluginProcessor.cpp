@@ -97,8 +97,10 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         follower->prepare (sampleRate);
     }
 
-    outputGain.prepare (spec);
+    // Start at the current gain rather than ramping up from silence.
+    outputGain.setGainDecibels (outputGainDecibels->get());
     outputGain.setRampDurationSeconds (outputGainRampSeconds);
+    outputGain.prepare (spec);
 
     hostTransport.prepare (sampleRate);
 }
@@ -264,8 +266,7 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid())
         return;
 
-    Parameters::dropUnusableValues (tree);
-    parameters.replaceState (tree);
+    Parameters::replaceState (parameters, tree);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the given targets, or everything, into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+fi
+
+if [ "$#" -eq 0 ]; then
+    cmake --build build --parallel "$jobs"
+else
+    for target in "$@"; do
+        cmake --build build --parallel "$jobs" --target "$target"
+    done
+fi

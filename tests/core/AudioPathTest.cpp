@@ -1,0 +1,253 @@
+#include "ProcessorTestSupport.h"
+
+#include <juce_dsp/juce_dsp.h>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+constexpr int fftOrder = 15; // 32768 points: enough for a 20 Hz all-pass to ring out
+
+struct Crossovers
+{
+    float lowMid, midHigh;
+    double sampleRate;
+};
+
+std::unique_ptr<BrevantAudioProcessor> makePreparedProcessor (double sampleRate, int blockSize, int numChannels = 2)
+{
+    auto processor = std::make_unique<BrevantAudioProcessor>();
+    setChannelLayout (*processor, numChannels);
+    processor->prepareToPlay (sampleRate, blockSize);
+    return processor;
+}
+
+// Magnitude response, per FFT bin, of the processor's channel 0 for an impulse.
+std::vector<float> magnitudeResponse (BrevantAudioProcessor& processor)
+{
+    constexpr int size = 1 << fftOrder;
+    juce::AudioBuffer<float> buffer (2, size);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    processInBlocks (processor, buffer, 512);
+
+    std::vector<float> data (2 * size, 0.0f);
+    std::copy_n (buffer.getReadPointer (0), size, data.begin());
+    juce::dsp::FFT (fftOrder).performFrequencyOnlyForwardTransform (data.data());
+    data.resize (size / 2);
+    return data;
+}
+
+float largestDeviationInDecibels (const std::vector<float>& magnitudes)
+{
+    float worst = 0.0f;
+    for (size_t bin = 1; bin < magnitudes.size(); ++bin)
+        worst = std::max (worst, std::abs (juce::Decibels::gainToDecibels (magnitudes[bin], -200.0f)));
+    return worst;
+}
+} // namespace
+
+TEST (AudioPath, PowerOffPassesTheBufferBitForBitAndFreezesTheMeter)
+{
+    auto processor = makePreparedProcessor (48000.0, 256);
+    auto warmUp = makeNoise (2, 1024, 3);
+    processInBlocks (*processor, warmUp, 256);
+    const auto levelL = processor->outLevelL.second.load();
+    const auto levelR = processor->outLevelR.second.load();
+    ASSERT_GT (levelL, 0.0f);
+
+    setParameter (*processor, Parameters::onParam, 0.0f);
+    auto input = makeNoise (2, 4096, 4);
+    input.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 99, 1.0e-40f); // denormal
+    auto output = input;
+    processInBlocks (*processor, output, 256);
+
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (std::memcmp (input.getReadPointer (channel), output.getReadPointer (channel), sizeof (float) * 4096), 0);
+
+    EXPECT_EQ (processor->outLevelL.second.load(), levelL);
+    EXPECT_EQ (processor->outLevelR.second.load(), levelR);
+}
+
+TEST (AudioPath, DefaultCrossoversAndNoDepthGiveAFlatAllPass)
+{
+    auto processor = makePreparedProcessor (48000.0, 512);
+    setParameter (*processor, Parameters::depthParam, 0.0f);
+    EXPECT_LT (largestDeviationInDecibels (magnitudeResponse (*processor)), 0.01f);
+}
+
+TEST (AudioPath, OutputGainScalesTheAllPassOutput)
+{
+    auto processor = makePreparedProcessor (48000.0, 512);
+    setParameter (*processor, Parameters::depthParam, 0.0f);
+    setParameter (*processor, Parameters::gainParam, -6.0f);
+    processor->prepareToPlay (48000.0, 512); // start at the new gain, past its 20 ms ramp
+
+    const auto magnitudes = magnitudeResponse (*processor);
+    for (size_t bin = 1; bin < magnitudes.size(); bin += 97)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (magnitudes[bin]), -6.0f, 0.01f) << "bin " << bin;
+}
+
+TEST (AudioPath, BandsSumToAFlatMagnitudeForAnyCrossoverPair)
+{
+    const Crossovers cases[] {
+        { 200.0f, 2000.0f, 48000.0 },
+        { 1000.0f, 1000.0f, 48000.0 },
+        { 5000.0f, 300.0f, 48000.0 }, // crossovers in the "wrong" order
+        { 20.0f, 20000.0f, 44100.0 },
+        { 80.0f, 12000.0f, 96000.0 },
+        { 20000.0f, 20000.0f, 32000.0 }, // at and above Nyquist: kept below it
+        { 150.0f, 20000.0f, 22050.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.lowMid) + " / " + juce::String (c.midHigh) + " Hz at " + juce::String (c.sampleRate));
+        auto processor = makePreparedProcessor (c.sampleRate, 512);
+        setParameter (*processor, Parameters::depthParam, 0.0f);
+        setParameter (*processor, Parameters::lowMidParam, c.lowMid);
+        setParameter (*processor, Parameters::midHighParam, c.midHigh);
+        EXPECT_LT (largestDeviationInDecibels (magnitudeResponse (*processor)), 0.01f);
+    }
+}
+
+TEST (AudioPath, CrossoversAtTwentyKilohertzStayStableAtLowSampleRates)
+{
+    for (const auto sampleRate : { 22050.0, 32000.0, 40000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        auto processor = makePreparedProcessor (sampleRate, 512);
+        setParameter (*processor, Parameters::lowMidParam, 20000.0f);
+        setParameter (*processor, Parameters::midHighParam, 20000.0f);
+        auto buffer = makeNoise (2, (int) sampleRate * 2, 9, 0.25f);
+        processInBlocks (*processor, buffer, 512);
+
+        const auto peak = buffer.getMagnitude (0, buffer.getNumSamples());
+        EXPECT_TRUE (std::isfinite (peak));
+        EXPECT_LT (peak, 1.0f);
+        EXPECT_GT (buffer.getRMSLevel (0, 0, buffer.getNumSamples()), 0.05f);
+    }
+}
+
+TEST (AudioPath, MonoInstanceDrivesBothLevelsFromItsChannel)
+{
+    auto processor = makePreparedProcessor (48000.0, 256, 1);
+    ASSERT_EQ (processor->getTotalNumOutputChannels(), 1);
+    auto buffer = makeNoise (1, 4096, 5);
+    processInBlocks (*processor, buffer, 256);
+
+    const auto left = processor->outLevelL.second.load();
+    const auto right = processor->outLevelR.second.load();
+    EXPECT_GT (left, 0.05f);
+    EXPECT_NEAR (right, left, left * 0.01f);
+}
+
+TEST (AudioPath, LevelsAreTakenBeforeTheOutputGain)
+{
+    auto levelsWithGain = [] (float decibels) {
+        auto processor = makePreparedProcessor (48000.0, 256);
+        setParameter (*processor, Parameters::gainParam, decibels);
+        auto buffer = makeNoise (2, 4096, 6);
+        processInBlocks (*processor, buffer, 256);
+        return std::pair { processor->outLevelL.second.load(), processor->outLevelR.second.load() };
+    };
+
+    EXPECT_EQ (levelsWithGain (-12.0f), levelsWithGain (0.0f));
+}
+
+TEST (AudioPath, RefusesLayoutsOtherThanMatchingMonoOrStereo)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set input, output;
+        bool accepted;
+    };
+    const Case cases[] {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::disabled(), Set::stereo(), false },
+    };
+
+    BrevantAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.input.getDescription() + " -> " + c.output.getDescription());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+TEST (AudioPath, NonFiniteInputDoesNotPoisonLaterBlocks)
+{
+    auto processor = makePreparedProcessor (48000.0, 256);
+    setParameter (*processor, Parameters::compswParam, 1.0f);
+    setParameter (*processor, Parameters::lowMidParam, 200.0f);
+    setParameter (*processor, Parameters::midHighParam, 2000.0f);
+
+    juce::AudioBuffer<float> bad (2, 256);
+    bad.clear();
+    bad.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    bad.setSample (1, 20, std::numeric_limits<float>::infinity());
+    processInBlocks (*processor, bad, 256);
+
+    auto good = makeNoise (2, 2048, 8);
+    processInBlocks (*processor, good, 256);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < good.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (good.getSample (channel, i)));
+    EXPECT_TRUE (std::isfinite (processor->outLevelL.second.load()));
+}
+
+// Every layout, several sample rates and block sizes (including blocks longer than
+// prepared and single samples) and parameter extremes: output stays finite and bounded.
+TEST (AudioPath, SweepOfLayoutsRatesBlocksAndExtremesStaysFiniteAndBounded)
+{
+    enum class Setting { minimum, maximum, defaults };
+
+    for (const auto numChannels : { 1, 2 })
+        for (const auto sampleRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (const auto setting : { Setting::minimum, Setting::maximum, Setting::defaults })
+            {
+                SCOPED_TRACE (juce::String (numChannels) + " ch, " + juce::String (sampleRate) + " Hz, setting " + juce::String ((int) setting));
+                auto processor = makePreparedProcessor (sampleRate, 512, numChannels);
+
+                if (setting != Setting::defaults)
+                    for (auto* parameter : processor->getParameters())
+                        if (parameter != processor->parameters.getParameter ("FlushOn"))
+                            parameter->setValueNotifyingHost (setting == Setting::minimum ? 0.0f : 1.0f);
+
+                ScriptedPlayHead playHead;
+                processor->setPlayHead (&playHead);
+                auto buffer = makeNoise (numChannels, 8192, 11);
+                int blockIndex = 0;
+                const int blockSizes[] { 512, 1, 37, 1024, 0, 512 };
+                juce::MidiBuffer midi;
+
+                for (int start = 0; start < buffer.getNumSamples();)
+                {
+                    const auto length = juce::jmin (blockSizes[blockIndex % 6], buffer.getNumSamples() - start);
+                    playHead.next = ScriptedPlayHead::playingAt (blockIndex % 3 == 0 ? 174.0 : 60.0, start / 1000.0);
+                    juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, start, length);
+                    processor->processBlock (block, midi);
+                    start += length;
+                    ++blockIndex;
+                }
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (channel, i)));
+
+                EXPECT_LT (buffer.getMagnitude (0, buffer.getNumSamples()), 8.0f);
+                processor->setPlayHead (nullptr);
+            }
+}

@@ -1,0 +1,154 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::getParameter;
+using testsupport::setParameter;
+
+namespace
+{
+std::map<juce::String, float> parameterValues (BrevantAudioProcessor& processor)
+{
+    std::map<juce::String, float> values;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            values[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+    return values;
+}
+
+void moveEveryParameterOffItsDefault (BrevantAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto moved = ranged->getDefaultValue() > 0.5f ? 0.13f : 0.87f;
+        ranged->setValueNotifyingHost (moved);
+    }
+}
+
+juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 lengthField)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) lengthField);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (State, BlockLayoutOfAFreshInstance)
+{
+    BrevantAudioProcessor processor;
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+
+    ASSERT_GT (block.getSize(), 9u);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) block.getSize() - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("Plindo2"));
+    EXPECT_TRUE (xml->hasAttribute ("presetName"));
+    EXPECT_EQ (xml->getNumChildElements(), 17);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_TRUE (child->hasTagName ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"));
+}
+
+TEST (State, RoundTripRestoresEveryValueAndThePresetName)
+{
+    BrevantAudioProcessor original;
+    moveEveryParameterOffItsDefault (original);
+    original.parameters.state.setProperty ("presetName", juce::String (juce::CharPointer_UTF8 ("Warm Pump \xc3\xbc")), nullptr);
+    juce::MemoryBlock block;
+    original.getStateInformation (block);
+
+    BrevantAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (parameterValues (restored), parameterValues (original));
+    EXPECT_EQ (restored.parameters.state.getProperty ("presetName").toString(), juce::String (juce::CharPointer_UTF8 ("Warm Pump \xc3\xbc")));
+}
+
+TEST (State, BadBlocksChangeNothing)
+{
+    juce::MemoryBlock valid;
+    {
+        BrevantAudioProcessor donor;
+        moveEveryParameterOffItsDefault (donor);
+        donor.getStateInformation (valid);
+    }
+
+    const auto validText = juce::String::fromUTF8 ((const char*) valid.getData() + 8, (int) valid.getSize() - 9);
+    auto withWrongMagic = valid;
+    static_cast<juce::uint8*> (withWrongMagic.getData())[0] ^= 0xff;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "other magic", withWrongMagic },
+        { "length zero", blockWithText (validText, 0) },
+        { "negative length", blockWithText (validText, 0x80000000u) },
+        { "not XML", blockWithText ("this is not xml", 15) },
+        { "truncated XML", blockWithText (validText.substring (0, 200), 200) },
+        { "binary garbage after the header", juce::MemoryBlock ("\x56\x43\x32\x21\x10\x00\x00\x00\xff\xfe\x00\x01", 12) },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        BrevantAudioProcessor processor;
+        setParameter (processor, Parameters::depthParam, 0.77f);
+        processor.parameters.state.setProperty ("presetName", "Before", nullptr);
+        const auto before = parameterValues (processor);
+
+        processor.setStateInformation (testCase.block.getData(), (int) testCase.block.getSize());
+
+        EXPECT_EQ (parameterValues (processor), before);
+        EXPECT_EQ (processor.parameters.state.getProperty ("presetName").toString(), "Before");
+    }
+}
+
+TEST (State, LengthFieldBeyondTheBlockUsesTheBytesPresent)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"Short\">"
+                              "<PARAM id=\"FlushDepth\" value=\"0.25\"/></Plindo2>";
+    auto block = blockWithText (text, 100000);
+    BrevantAudioProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.25f);
+    EXPECT_EQ (processor.parameters.state.getProperty ("presetName").toString(), "Short");
+}
+
+TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"\">"
+                              "<PARAM id=\"FlushRate\" value=\"nan\"/><PARAM id=\"FlushGain\" value=\"loud\"/>"
+                              "<PARAM id=\"FlushDepth\" value=\"0.3\"/><PARAM id=\"FlushComp\" value=\"1e9\"/></Plindo2>";
+    auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+    BrevantAudioProcessor processor;
+    setParameter (processor, Parameters::rateParam, 2.0f);
+    setParameter (processor, Parameters::gainParam, 3.0f);
+    setParameter (processor, Parameters::attackBiasParam, 1.5f);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::rateParam), 2.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::gainParam), 3.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+}
