@@ -20,19 +20,6 @@ ParameterType* findParameter (juce::AudioProcessorValueTreeState& state, const j
     jassert (parameter != nullptr);
     return parameter;
 }
-
-// One non-finite input sample would poison the filters' state for good.
-void replaceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
-{
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = buffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
-    }
-}
 } // namespace
 
 BrevantAudioProcessor::BrevantAudioProcessor()
@@ -51,13 +38,6 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     compressionAmount = findParameter<juce::AudioParameterFloat> (parameters, Parameters::compParam);
     powerSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::onParam);
     compressorSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::compswParam);
-
-    using Type = juce::dsp::LinkwitzRileyFilterType;
-    lowMidLowpass.setType (Type::lowpass);
-    midHighAllpass.setType (Type::allpass);
-    lowMidHighpass.setType (Type::highpass);
-    midHighLowpass.setType (Type::lowpass);
-    midHighHighpass.setType (Type::highpass);
 }
 
 BrevantAudioProcessor::~BrevantAudioProcessor() = default;
@@ -83,8 +63,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     compressor.prepare (spec);
     pumper.prepare (spec);
 
-    for (auto* filter : { &lowMidLowpass, &midHighAllpass, &lowMidHighpass, &midHighLowpass, &midHighHighpass })
-        filter->prepare (spec);
+    crossover.prepare (spec);
 
     for (auto& band : bandBuffers)
         band.setSize ((int) numChannels, (int) spec.maximumBlockSize);
@@ -122,25 +101,15 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    replaceNonFiniteSamples (buffer, numChannels, numSamples);
-
     outputGain.setGainDecibels (outputGainDecibels->get());
     updateTransport (numSamples);
-
-    for (auto& band : bandBuffers)
-    {
-        band.setSize (numChannels, numSamples, false, false, true);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            band.copyFrom (channel, 0, buffer, channel, 0, numSamples);
-    }
 
     compressor.setThreshold (-compressionAmount->get());
     compressor.setRatio (compressorRatio);
     compressor.setAttack (compressorAttackMs);
     compressor.setRelease (compressorReleaseMs);
 
-    splitIntoBands (numSamples);
+    splitIntoBands (buffer, numChannels, numSamples);
 
     auto& midBand = bandBuffers[1];
     juce::dsp::AudioBlock<float> midBlock (midBand.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
@@ -169,37 +138,24 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
     isPlaying = transport.isPlaying;
 }
 
-void BrevantAudioProcessor::splitIntoBands (int numSamples)
+void BrevantAudioProcessor::splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
+    // Cutoffs follow their parameters from one block to the next.
     const auto maximumCutoff = (float) (maximumCutoffRatio * preparedSampleRate);
-    const auto lowMid = juce::jmin (lowMidFrequency->get(), maximumCutoff);
-    const auto midHigh = juce::jmin (midHighFrequency->get(), maximumCutoff);
-
-    lowMidLowpass.setCutoffFrequency (lowMid);
-    lowMidHighpass.setCutoffFrequency (lowMid);
-    midHighAllpass.setCutoffFrequency (midHigh);
-    midHighLowpass.setCutoffFrequency (midHigh);
-    midHighHighpass.setCutoffFrequency (midHigh);
+    crossover.setCutoffs (juce::jmin (lowMidFrequency->get(), maximumCutoff),
+                          juce::jmin (midHighFrequency->get(), maximumCutoff));
 
     auto& [low, mid, high] = bandBuffers;
-    const auto numChannels = (size_t) low.getNumChannels();
-    auto blockOf = [&] (juce::AudioBuffer<float>& band) {
-        return juce::dsp::AudioBlock<float> (band.getArrayOfWritePointers(), numChannels, (size_t) numSamples);
-    };
-    auto run = [&] (Crossover& filter, juce::AudioBuffer<float>& band) {
-        auto block = blockOf (band);
-        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
-    };
 
-    run (lowMidLowpass, low);
-    run (midHighAllpass, low);
-    run (lowMidHighpass, mid);
+    for (auto* band : { &low, &mid, &high })
+        band->setSize (numChannels, numSamples, false, false, true);
 
-    for (int channel = 0; channel < (int) numChannels; ++channel)
-        high.copyFrom (channel, 0, mid, channel, 0, numSamples);
-
-    run (midHighLowpass, mid);
-    run (midHighHighpass, high);
+    crossover.split (buffer.getArrayOfReadPointers(),
+                     low.getArrayOfWritePointers(),
+                     mid.getArrayOfWritePointers(),
+                     high.getArrayOfWritePointers(),
+                     numChannels,
+                     numSamples);
 }
 
 void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numSamples)

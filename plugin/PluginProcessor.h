@@ -2,6 +2,7 @@
 
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Pumper.h"
+#include "dsp/ThreeBandCrossover.h"
 #include "plugin/HostTransport.h"
 #include "plugin/Parameters.h"
 
@@ -57,7 +58,7 @@ public:
 
 private:
     void updateTransport (int numSamples);
-    void splitIntoBands (int numSamples);
+    void splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
     void meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples);
 
@@ -72,8 +73,8 @@ public:
     Pumper pumper;
 
 private:
-    using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
-    Crossover lowMidLowpass, midHighAllpass, lowMidHighpass, midHighLowpass, midHighHighpass;
+    // The five Linkwitz-Riley filters of the three-band split, run in one pass.
+    ThreeBandCrossover crossover;
 
     juce::AudioParameterFloat* lowMidFrequency = nullptr;
     juce::AudioParameterFloat* midHighFrequency = nullptr;
