@@ -362,14 +362,16 @@ void paintSliderTab (Graphics& g, Rectangle<float> frame)
     fillCircle (g, c, radius * 0.22f);
 }
 
-// The selected range of a horizontal range slider. The slider stretches this image over
-// the span between its thumbs and shifts it 13 design pixels above its own top, which
-// puts the thumbs' centre line at row 68 of the image.
+// The selected range of a horizontal range slider. The slider stretches this image from
+// 0.36 of its height before the lower thumb's position to as far past the upper one,
+// and shifts it 13 design pixels above its own top, which puts the thumbs' centre line
+// at row 68 of the image. The first quarter stays clear: whatever the span, it lies
+// left of the lower thumb, where the bar would suggest a range that is not selected.
 void paintHorizontalBar (Graphics& g, Rectangle<float> frame)
 {
     const float centreY = 68.0f;
     const float thickness = 12.0f;
-    Rectangle<float> bar (0.0f, centreY - thickness * 0.5f, frame.getWidth(), thickness);
+    Rectangle<float> bar (frame.getWidth() * 0.25f, centreY - thickness * 0.5f, frame.getWidth() * 0.75f, thickness);
 
     g.setColour (Palette::magenta.withAlpha (0.22f));
     g.fillRoundedRectangle (bar.expanded (0.0f, 4.0f), 8.0f);
