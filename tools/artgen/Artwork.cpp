@@ -1,5 +1,4 @@
 #include "Artwork.h"
-#include "Layout.h"
 
 #include <functional>
 
@@ -394,8 +393,6 @@ void paintVerticalBar (Graphics& g, Rectangle<float> frame)
     g.fillRect (bar.getX() + 1.0f, 4.0f, 2.0f, bar.getHeight() - 8.0f);
 }
 } // namespace
-
-Image renderBackground (const ArtFonts& fonts);
 
 std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts)
 {
