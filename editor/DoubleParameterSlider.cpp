@@ -170,8 +170,12 @@ void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSlider (juce
 {
     if (barImage.isValid())
     {
-        const juce::Rectangle<float> bar { (float) (x + height / 6.7),
-                                           maxSliderPos + (float) (height / 7),
+        // Placed by the whole component's height, not the shorter travel passed in as
+        // `height`: for the 58 x 221 slider that puts the bar at x 33 .. 40 under the
+        // thumbs' rings, starting 31 pixels below each thumb position.
+        const auto fullHeight = slider.getHeight();
+        const juce::Rectangle<float> bar { (float) (x + fullHeight / 6.7),
+                                           maxSliderPos + (float) (fullHeight / 7),
                                            (float) (width / 8),
                                            minSliderPos - maxSliderPos };
         drawStretched (g, barImage, bar);

@@ -245,8 +245,8 @@ TEST_F (DoubleParameterSliderTest, VerticalBarAndThumbsFollowTheThumbPositions)
 
         if (low == high)
             EXPECT_TRUE (bar.isEmpty());
-        else // 7 wide, a sixth of the travel in from the left, a seventh of it below each thumb position
-            expectEdges (bar, { 163.0f / 6.7f, maxPos + 23.0f, 7.0f, minPos - maxPos }, "bar");
+        else // 7 wide at x 33, starting 31 pixels below each thumb position
+            expectEdges (bar, { 221.0f / 6.7f, maxPos + 31.0f, 7.0f, minPos - maxPos }, "bar");
 
         lookAndFeel.barImage = {};
         lookAndFeel.thumbImage = PixelScan::solidImage (102, 102, thumbColour);
