@@ -429,3 +429,28 @@ TEST (PresetLookAndFeel, PlainAlertWindowsShowTheirTitleAndMessageToo)
     EXPECT_GT (headingPixels (image, { 32, 10, 300, 40 }), 20);
     EXPECT_GT (headingPixels (image, { 32, 52, 300, 40 }), 10);
 }
+
+TEST (PresetLookAndFeel, PaintingTheSaveDialogSendsTypingToTheNameField)
+{
+    PresetLookAndFeel lookAndFeel;
+    auto window = makeSaveDialog (lookAndFeel);
+    auto* name = window->getTextEditor ("PresetName");
+    window->setVisible (true);
+
+    // Whatever had the focus before, the next paint hands it back to the name field.
+    for (int paint = 0; paint < 2; ++paint)
+    {
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            {
+                button->setWantsKeyboardFocus (true);
+                button->grabKeyboardFocus();
+            }
+
+        ASSERT_FALSE (name->hasKeyboardFocus (false));
+        paintAlertBox (*window, lookAndFeel);
+        EXPECT_TRUE (name->hasKeyboardFocus (false));
+    }
+
+    window->setVisible (false);
+}
