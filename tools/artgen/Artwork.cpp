@@ -1,5 +1,4 @@
 #include "Artwork.h"
-#include "Layout.h"
 
 #include <functional>
 
@@ -126,6 +125,9 @@ void paintKnob (Graphics& g, Rectangle<float> frame, float proportion, Colour ac
                         Colour (0xff34323a), centre.x, centre.y + capRadius, false);
     g.setGradientFill (cap);
     fillCircle (g, centre, capRadius);
+    g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.09f), centre.x, centre.y - capRadius,
+                                       Colours::white.withAlpha (0.0f), centre.x, centre.y - capRadius * 0.1f, false));
+    g.fillEllipse (centre.x - capRadius * 0.75f, centre.y - capRadius * 0.92f, capRadius * 1.5f, capRadius * 0.85f);
 
     // Pointer: a lit line from the cap's middle to the rim.
     const auto inner = pointOnCircle (centre, bodyRadius * 0.30f, angle);
@@ -362,14 +364,16 @@ void paintSliderTab (Graphics& g, Rectangle<float> frame)
     fillCircle (g, c, radius * 0.22f);
 }
 
-// The selected range of a horizontal range slider. The slider stretches this image over
-// the span between its thumbs and shifts it 13 design pixels above its own top, which
-// puts the thumbs' centre line at row 68 of the image.
+// The selected range of a horizontal range slider. The slider stretches this image from
+// 0.36 of its height before the lower thumb's position to as far past the upper one,
+// and shifts it 13 design pixels above its own top, which puts the thumbs' centre line
+// at row 68 of the image. The first quarter stays clear: whatever the span, it lies
+// left of the lower thumb, where the bar would suggest a range that is not selected.
 void paintHorizontalBar (Graphics& g, Rectangle<float> frame)
 {
     const float centreY = 68.0f;
     const float thickness = 12.0f;
-    Rectangle<float> bar (0.0f, centreY - thickness * 0.5f, frame.getWidth(), thickness);
+    Rectangle<float> bar (frame.getWidth() * 0.25f, centreY - thickness * 0.5f, frame.getWidth() * 0.75f, thickness);
 
     g.setColour (Palette::magenta.withAlpha (0.22f));
     g.fillRoundedRectangle (bar.expanded (0.0f, 4.0f), 8.0f);
@@ -389,8 +393,6 @@ void paintVerticalBar (Graphics& g, Rectangle<float> frame)
     g.fillRect (bar.getX() + 1.0f, 4.0f, 2.0f, bar.getHeight() - 8.0f);
 }
 } // namespace
-
-Image renderBackground (const ArtFonts& fonts);
 
 std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts)
 {

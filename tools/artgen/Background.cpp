@@ -1,6 +1,8 @@
 #include "Artwork.h"
 #include "Layout.h"
 
+#include <cmath>
+
 using namespace juce;
 
 namespace
@@ -11,7 +13,7 @@ RF toFloat (Layout::R r) { return r.toFloat(); }
 
 // Small capitals with generous tracking, the house style of every caption.
 void caption (Graphics& g, const ArtFonts& fonts, const String& text, RF area, Justification justification,
-              Colour colour = Palette::lavender, float height = 10.0f)
+              Colour colour = Palette::lavender, float height = 11.0f)
 {
     g.setColour (colour);
     g.setFont (fonts.boldFont (height).withExtraKerningFactor (0.12f));
@@ -20,7 +22,7 @@ void caption (Graphics& g, const ArtFonts& fonts, const String& text, RF area, J
 
 // A caption centred on x with its top at y.
 void captionAt (Graphics& g, const ArtFonts& fonts, const String& text, float centreX, float top,
-                Colour colour = Palette::lavender, float height = 10.0f)
+                Colour colour = Palette::lavender, float height = 11.0f)
 {
     caption (g, fonts, text, { centreX - 80.0f, top, 160.0f, height + 2.0f }, Justification::centredTop, colour, height);
 }
@@ -100,8 +102,12 @@ void paintMeterTracks (Graphics& g, const ArtFonts& fonts)
         g.setColour (Colour (0xff2a2030));
         g.fillRect (RF (x, y, w, h));
     }
-    caption (g, fonts, "OUT", RF (x - 4.0f, 56.0f, w + 8.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
-    caption (g, fonts, "L R", RF (x - 4.0f, 56.0f, w + 8.0f, 10.0f), Justification::centredRight, Palette::dimText.darker (0.4f), 8.0f);
+    for (int bar = 0; bar < 2; ++bar)
+    {
+        const float y = (float) Layout::meter.getY() + 54.0f * scaleY + 9.0f * (float) bar;
+        caption (g, fonts, bar == 0 ? "L" : "R", RF (x - 16.0f, y - 3.0f, 10.0f, 10.0f), Justification::centred, Palette::dimText, 8.0f);
+    }
+    caption (g, fonts, "OUTPUT", RF (x - 4.0f, 90.0f, w + 8.0f, 11.0f), Justification::centredTop, Palette::lavender, 10.0f);
 }
 
 void paintRangeGrooves (Graphics& g)
@@ -132,6 +138,36 @@ void paintKnobShadow (Graphics& g, Layout::R knob, float frameWidth, float frame
                                        Colours::transparentBlack, c.x + rx * 1.15f, c.y, true));
     g.fillEllipse (c.x - rx * 1.2f, c.y - ry * 1.1f, rx * 2.4f, ry * 2.4f);
 }
+// The footer's emblem: three cycles of the pump's dip and recovery, as the display draws it.
+void paintPumpEmblem (Graphics& g, RF area)
+{
+    Path line;
+    const int steps = 180;
+    for (int i = 0; i <= steps; ++i)
+    {
+        const float t = (float) i / (float) steps;
+        const float phase = std::fmod (t * 3.0f, 1.0f);
+        const float gain = phase < 0.1f ? 1.0f - 0.85f * phase / 0.1f
+                                        : 0.15f + 0.85f * std::pow ((phase - 0.1f) / 0.9f, 0.55f);
+        const Point<float> p (area.getX() + t * area.getWidth(), area.getBottom() - gain * area.getHeight());
+        if (i == 0)
+            line.startNewSubPath (p);
+        else
+            line.lineTo (p);
+    }
+
+    Path fill (line);
+    fill.lineTo (area.getBottomRight());
+    fill.lineTo (area.getBottomLeft());
+    fill.closeSubPath();
+    g.setGradientFill (ColourGradient (Palette::magenta.withAlpha (0.10f), 0.0f, area.getY(),
+                                       Palette::magenta.withAlpha (0.0f), 0.0f, area.getBottom(), false));
+    g.fillPath (fill);
+
+    g.setGradientFill (ColourGradient (Palette::purple.withAlpha (0.5f), area.getX(), 0.0f,
+                                       Palette::hotMagenta.withAlpha (0.7f), area.getRight(), 0.0f, false));
+    g.strokePath (line, PathStrokeType (1.5f, PathStrokeType::curved, PathStrokeType::rounded));
+}
 } // namespace
 
 Image renderBackground (const ArtFonts& fonts)
@@ -154,17 +190,16 @@ Image renderBackground (const ArtFonts& fonts)
     paintTitle (g, fonts);
 
     // Preset bar.
-    caption (g, fonts, "PRESET", RF (42.0f, 19.0f, 120.0f, 11.0f), Justification::centredLeft, Palette::dimText, 9.0f);
+    caption (g, fonts, "PRESET", RF (38.0f, 17.0f, 120.0f, 12.0f), Justification::centredLeft, Palette::lavender, 10.0f);
     well (g, toFloat (Layout::presetBox).expanded (3.0f, 2.0f), 5.0f);
 
     // Read-outs.
-    caption (g, fonts, "PUMP SHAPE", RF (58.0f, 68.0f, 187.0f, 11.0f), Justification::centredLeft, Palette::lavender, 9.0f);
+    caption (g, fonts, "PUMP SHAPE", RF (56.0f, 67.0f, 187.0f, 12.0f), Justification::centredLeft, Palette::lavender, 10.0f);
     paintDisplayWell (g);
     paintMeterTracks (g, fonts);
 
-    captionAt (g, fonts, "TEMPO SYNC", (float) Layout::syncSwitch.getCentreX(), 84.0f, Palette::lavender, 9.0f);
+    captionAt (g, fonts, "NOTE VALUE", (float) Layout::syncTimeBox.getCentreX(), 121.0f, Palette::lavender, 10.0f);
     well (g, toFloat (Layout::syncTimeBox).expanded (1.0f), 6.0f);
-    captionAt (g, fonts, "NOTE VALUE", (float) Layout::syncTimeBox.getCentreX(), 172.0f, Palette::dimText, 8.0f);
 
     // Curve section.
     paintKnobShadow (g, Layout::attackCurveKnob, 330.0f, 276.0f);
@@ -172,16 +207,16 @@ Image renderBackground (const ArtFonts& fonts)
     captionAt (g, fonts, "ATTACK CURVE", (float) Layout::attackCurveKnob.getCentreX(), 192.0f);
     captionAt (g, fonts, "RELEASE CURVE", (float) Layout::releaseCurveKnob.getCentreX(), 192.0f);
     paintRangeGrooves (g);
-    captionAt (g, fonts, "ATTACK WINDOW", (float) Layout::attackWindow.getX() + 88.0f, 353.0f, Palette::dimText, 8.0f);
-    captionAt (g, fonts, "RELEASE WINDOW", (float) Layout::releaseWindow.getX() + 88.0f, 353.0f, Palette::dimText, 8.0f);
+    captionAt (g, fonts, "ATTACK WINDOW", (float) Layout::attackWindow.getX() + 88.0f, 353.0f, Palette::dimText, 10.0f);
+    captionAt (g, fonts, "RELEASE WINDOW", (float) Layout::releaseWindow.getX() + 88.0f, 353.0f, Palette::dimText, 10.0f);
 
-    captionAt (g, fonts, "CROSSOVER", (float) Layout::crossover.getCentreX(), 192.0f, Palette::lavender, 9.0f);
-    caption (g, fonts, "HI", RF (377.0f, 233.0f, 14.0f, 9.0f), Justification::centredLeft, Palette::dimText, 7.0f);
-    caption (g, fonts, "LO", RF (377.0f, 396.0f, 14.0f, 9.0f), Justification::centredLeft, Palette::dimText, 7.0f);
+    captionAt (g, fonts, "CROSSOVER", (float) Layout::crossover.getCentreX(), 192.0f, Palette::lavender, 10.0f);
+    caption (g, fonts, "HI", RF (380.0f, 232.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
+    caption (g, fonts, "LO", RF (380.0f, 395.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
 
     // Compressor.
-    captionAt (g, fonts, "COMPRESSOR", (float) Layout::compButton.getCentreX(), 444.0f, Palette::dimText, 8.0f);
-    captionAt (g, fonts, "AMOUNT", (float) Layout::compSlider.getCentreX(), 444.0f, Palette::dimText, 8.0f);
+    captionAt (g, fonts, "COMPRESSOR", (float) Layout::compButton.getCentreX(), 444.0f, Palette::dimText, 10.0f);
+    captionAt (g, fonts, "AMOUNT", (float) Layout::compSlider.getCentreX(), 444.0f, Palette::dimText, 10.0f);
 
     // Pump.
     paintKnobShadow (g, Layout::syncRateKnob, 357.0f, 330.0f);
@@ -191,8 +226,11 @@ Image renderBackground (const ArtFonts& fonts)
     captionAt (g, fonts, "RATE", (float) Layout::rateKnob.getCentreX(), 606.0f);
     captionAt (g, fonts, "GAIN", (float) Layout::gainKnob.getCentreX(), 680.0f);
 
+    captionAt (g, fonts, "TEMPO SYNC", (float) Layout::syncSwitch.getCentreX(), (float) Layout::syncSwitch.getY() - 16.0f);
+
     // Master.
     captionAt (g, fonts, "POWER", (float) Layout::powerButton.getCentreX(), 800.0f);
+    paintPumpEmblem (g, RF (222.0f, 748.0f, 150.0f, 56.0f));
 
     return image;
 }

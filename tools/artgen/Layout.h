@@ -33,6 +33,7 @@ namespace Layout
     inline const R display { 58, 87, 187, 89 };
     inline const R meter { 297, 50, 270, 120 };
 
-    // The tempo-sync switch (one 160 x 111 frame, shown at the same proportions).
-    inline const R syncSwitch { 306, 95, 58, 40 };
+    // The tempo-sync switch, beside the rate knob it swaps (one 160 x 111 frame,
+    // shown at the same proportions).
+    inline const R syncSwitch { 312, 520, 64, 44 };
 }

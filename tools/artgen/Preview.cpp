@@ -155,7 +155,7 @@ Image renderWindowPreview (const std::vector<ArtImage>& art, const ArtFonts& fon
 
 Image renderContactSheet (const std::vector<ArtImage>& art, const ArtFonts& fonts)
 {
-    struct Tile { const ArtImage* art; int frame; int height; };
+    struct Tile { const ArtImage* art; int frame; int width; int height; };
     std::vector<Tile> tiles;
 
     for (auto& image : art)
@@ -163,16 +163,21 @@ Image renderContactSheet (const std::vector<ArtImage>& art, const ArtFonts& font
         if (image.fileName == "Plindo2_Back.png")
             continue;
 
-        const int tileHeight = image.frameHeight() <= 16 ? 48 : image.frameHeight() < 120 ? 80 : 96;
+        // Icons are enlarged three times, everything else fits a 120 x 80 cell.
+        const auto source = image.frame (0);
+        const float scale = source.getHeight() <= 16 ? 3.0f
+                                                     : jmin (120.0f / (float) source.getWidth(), 80.0f / (float) source.getHeight());
+        const int w = roundToInt ((float) source.getWidth() * scale), h = roundToInt ((float) source.getHeight() * scale);
+
         if (image.frames == 64)
             for (int frame : { 0, 21, 42, 63 })
-                tiles.push_back ({ &image, frame, tileHeight });
+                tiles.push_back ({ &image, frame, w, h });
         else
             for (int frame = 0; frame < image.frames; ++frame)
-                tiles.push_back ({ &image, frame, tileHeight });
+                tiles.push_back ({ &image, frame, w, h });
     }
 
-    constexpr int sheetWidth = 760, gap = 10, captionHeight = 14, backgroundWidth = 200;
+    constexpr int sheetWidth = 760, gap = 10, captionHeight = 14, backgroundWidth = 220;
     const int backgroundHeight = backgroundWidth * Layout::height / Layout::width;
 
     // First pass lays the tiles out in rows, the second draws them.
@@ -182,7 +187,7 @@ Image renderContactSheet (const std::vector<ArtImage>& art, const ArtFonts& font
         for (auto& tile : tiles)
         {
             const auto source = tile.art->frame (tile.frame);
-            const int w = source.getWidth() * tile.height / source.getHeight();
+            const int w = tile.width;
             if (x + w > sheetWidth - gap)
             {
                 x = backgroundWidth + 2 * gap;
@@ -192,6 +197,8 @@ Image renderContactSheet (const std::vector<ArtImage>& art, const ArtFonts& font
             if (g != nullptr)
             {
                 const bool small = source.getHeight() <= 16;
+                g->setColour (Colour (0xff111014));
+                g->fillRect (x, y, w, tile.height);
                 g->setImageResamplingQuality (small ? Graphics::lowResamplingQuality : Graphics::highResamplingQuality);
                 drawFrame (*g, *tile.art, tile.frame, { x, y, w, tile.height });
                 g->setColour (Palette::dimText);
@@ -200,7 +207,7 @@ Image renderContactSheet (const std::vector<ArtImage>& art, const ArtFonts& font
                              Rectangle<int> (x - 4, y + tile.height + 1, jmax (w + 8, 60), captionHeight),
                              Justification::centredLeft, true);
             }
-            x += jmax (w, 60) + gap;
+            x += jmax (w, 70) + gap;
             rowHeight = jmax (rowHeight, tile.height);
         }
         return y + rowHeight + captionHeight + gap;
