@@ -28,6 +28,28 @@ void save (const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+// Everything saved is also laid out on one sheet at half the preview scale.
+struct Sheet
+{
+    juce::Image image { juce::Image::ARGB, 800, 560, true };
+    int x = 420, y = 10;
+
+    void add (const juce::Image& part, int scale)
+    {
+        const auto w = part.getWidth() / scale, h = part.getHeight() / scale;
+
+        if (y + h > image.getHeight())
+        {
+            x += 190;
+            y = 10;
+        }
+
+        juce::Graphics g (image);
+        g.drawImage (part, juce::Rectangle<float> ((float) x, (float) y, (float) w, (float) h));
+        y += h + 10;
+    }
+};
+
 void paintAt (juce::Graphics& g, juce::Component& component)
 {
     juce::Graphics::ScopedSaveState state (g);
@@ -45,6 +67,8 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
     previewFolder().createDirectory();
     BrevantAudioProcessor processor;
     const int scale = 2;
+    Sheet sheet;
+    sheet.image.clear (sheet.image.getBounds(), juce::Colour (0xff1b1b1f));
 
     // The controls at their places on the editor's background.
     {
@@ -85,6 +109,11 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
                 paintAt (g, *c);
         }
         save (image, "editor-controls");
+        {
+            juce::Graphics g (sheet.image);
+            g.drawImage (image, juce::Rectangle<float> (10.0f, 10.0f, 401.0f, 540.0f),
+                         juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yTop | juce::RectanglePlacement::fillDestination);
+        }
         save (image.getClippedImage ({ 300 * scale, 200 * scale, 100 * scale, 240 * scale }).rescaled (100 * scale * 3, 240 * scale * 3, juce::Graphics::lowResamplingQuality),
               "crossover-zoom");
 
@@ -123,6 +152,9 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
         item ("Inactive", false, false, true, false, false);
         item ("Save", false, true, false, false, false, "Ctrl+S");
         save (image, which == 0 ? "preset-menu" : "note-value-menu");
+
+        if (which == 0)
+            sheet.add (image.getClippedImage ({ 0, 0, image.getWidth(), 7 * itemHeight * scale - 8 * scale }), scale);
     }
 
     // The two dialogs.
@@ -138,7 +170,9 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
         saveDialog.setSize (350, 210);
         saveDialog.setLookAndFeel (&lookAndFeel);
         saveDialog.getTextEditor ("PresetName")->setText ("Deep Pump", true);
-        save (saveDialog.createComponentSnapshot (saveDialog.getLocalBounds(), true, (float) scale), "save-dialog");
+        const auto saveImage = saveDialog.createComponentSnapshot (saveDialog.getLocalBounds(), true, (float) scale);
+        save (saveImage, "save-dialog");
+        sheet.add (saveImage, scale);
 
         CreateDeleteAlertWindow deleteDialog ("Confirm delete", "Delete", juce::MessageBoxIconType::NoIcon);
         deleteDialog.addButton ("Delete", 1);
@@ -146,7 +180,9 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
         deleteDialog.setOpaque (false);
         deleteDialog.setSize (350, 210);
         deleteDialog.setLookAndFeel (&lookAndFeel);
-        save (deleteDialog.createComponentSnapshot (deleteDialog.getLocalBounds(), true, (float) scale), "delete-dialog");
+        const auto deleteImage = deleteDialog.createComponentSnapshot (deleteDialog.getLocalBounds(), true, (float) scale);
+        save (deleteImage, "delete-dialog");
+        sheet.add (deleteImage, scale);
         deleteDialog.setLookAndFeel (nullptr);
     }
 
@@ -163,6 +199,11 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
             g.addTransform (juce::AffineTransform::scale ((float) scale));
             lookAndFeel.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
             save (image, "tooltip-" + juce::String (++index));
+
+            if (index == 1)
+                sheet.add (image, scale);
         }
     }
+
+    save (sheet.image, "controls-sheet");
 }
