@@ -1,0 +1,197 @@
+#include "editor/DoubleParameterSlider.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+// A thumb follows its parameter from the moment it is attached: the initial update
+// shows the current value without writing anything back.
+std::unique_ptr<juce::ParameterAttachment> attachThumb (juce::AudioProcessorValueTreeState& state,
+                                                        const juce::String& parameterId,
+                                                        std::function<void (float)> moveThumb)
+{
+    auto* parameter = state.getParameter (parameterId);
+    jassert (parameter != nullptr); // every two-thumb slider names parameters of the plug-in
+
+    if (parameter == nullptr)
+        return nullptr;
+
+    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (moveThumb), state.undoManager);
+    attachment->sendInitialUpdate();
+    return attachment;
+}
+
+// Each attachment writes only when its value really changed, so moving one thumb sends
+// one gesture to the host, and a thumb pushed along by the other sends its own.
+void writeThumbs (const juce::Slider& slider, juce::ParameterAttachment* lower, juce::ParameterAttachment* upper)
+{
+    const auto minimum = (float) slider.getMinValue();
+    const auto maximum = (float) slider.getMaxValue();
+
+    if (lower != nullptr)
+        lower->setValueAsCompleteGesture (minimum);
+
+    if (upper != nullptr)
+        upper->setValueAsCompleteGesture (maximum);
+}
+
+void configure (juce::Slider& slider, juce::Slider::SliderStyle style, juce::Range<double> range)
+{
+    slider.setSliderStyle (style);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 10, 10);
+    slider.setRange (range, 0.0);
+}
+
+juce::Image loadImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+// The whole image mapped onto the rectangle, each axis scaled on its own. Nothing is
+// drawn for a null image or an empty rectangle (two thumbs on the same spot).
+void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    if (image.isValid() && ! area.isEmpty())
+        g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
+}
+} // namespace
+
+//==============================================================================
+DoubleParameterSlider::DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range)
+    : valueTreeState (state)
+{
+    lookAndFeel.barImage = loadImage (BinaryData::bias_slider_bar_png, BinaryData::bias_slider_bar_pngSize);
+    lookAndFeel.thumbImage = loadImage (BinaryData::slider_tab_png, BinaryData::slider_tab_pngSize);
+
+    configure (*this, juce::Slider::TwoValueHorizontal, range);
+    setLookAndFeel (&lookAndFeel);
+    onValueChange = [this] { writeThumbs (*this, minAttachment.get(), maxAttachment.get()); };
+    setSliderSnapsToMousePosition (false);
+}
+
+DoubleParameterSlider::~DoubleParameterSlider()
+{
+    setLookAndFeel (nullptr);
+}
+
+void DoubleParameterSlider::setParams (const juce::String& firstId, const juce::String& secondId)
+{
+    maxAttachment = attachThumb (valueTreeState, secondId, [this] (float value)
+                                 { setMaxValue (value, juce::dontSendNotification, true); });
+    minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
+                                 { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+juce::Slider::SliderLayout DoubleParameterSlider::DoubleParameterLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    const auto width = slider.getWidth();
+    const auto height = slider.getHeight();
+
+    // The margins leave room for the thumb bodies, which reach past the thumb positions:
+    // the lower thumb half a thumb to the left, the upper one 0.6 of a thumb to the right.
+    const auto right = juce::jmin (width, (int) (0.6 * height));
+    const auto left = juce::jmin (width - right, (int) (0.5 * height));
+
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = { left, 0, width - right - left, height };
+    return layout;
+}
+
+void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                                                          float sliderPos, float minSliderPos, float maxSliderPos,
+                                                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (barImage.isValid())
+    {
+        // The artwork's bar sits in the lower part of its picture; starting it above the
+        // component's top edge lines it up with the thumbs.
+        const juce::Rectangle<float> bar { (float) (minSliderPos - 0.36 * height),
+                                           (float) ((-7 - height) / 5),
+                                           (float) ((maxSliderPos - minSliderPos) + 0.72 * height),
+                                           (float) height };
+        drawStretched (g, barImage, bar);
+    }
+
+    drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+}
+
+void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int y, int, int height,
+                                                                               float, float minSliderPos, float maxSliderPos,
+                                                                               juce::Slider::SliderStyle, juce::Slider&)
+{
+    if (! thumbImage.isValid())
+        return;
+
+    const auto side = (float) height;
+    drawStretched (g, thumbImage, { (float) (minSliderPos - 0.5 * height), (float) (y + 1), side, side });
+    drawStretched (g, thumbImage, { (float) (maxSliderPos - 0.4 * height), (float) (y + 1), side, side });
+}
+
+//==============================================================================
+DoubleParameterSliderv::DoubleParameterSliderv (juce::AudioProcessorValueTreeState& state, juce::Range<double> range)
+    : valueTreeState (state)
+{
+    lookAndFeel.barImage = loadImage (BinaryData::band_slider_bar_png, BinaryData::band_slider_bar_pngSize);
+    lookAndFeel.thumbImage = loadImage (BinaryData::slider_tab_png, BinaryData::slider_tab_pngSize);
+
+    configure (*this, juce::Slider::TwoValueVertical, range);
+    setLookAndFeel (&lookAndFeel);
+    onValueChange = [this] { writeThumbs (*this, minAttachment.get(), maxAttachment.get()); };
+    setSliderSnapsToMousePosition (false);
+}
+
+DoubleParameterSliderv::~DoubleParameterSliderv()
+{
+    setLookAndFeel (nullptr);
+}
+
+void DoubleParameterSliderv::setParams (const juce::String& firstId, const juce::String& secondId)
+{
+    maxAttachment = attachThumb (valueTreeState, secondId, [this] (float value)
+                                 { setMaxValue (value, juce::dontSendNotification, true); });
+    minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
+                                 { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+juce::Slider::SliderLayout DoubleParameterSliderv::DoubleParameterLookAndFeelv::getSliderLayout (juce::Slider& slider)
+{
+    const auto width = slider.getWidth();
+    const auto height = slider.getHeight();
+
+    // Thumbs hang below their positions, so the bottom square is kept for the lowest one.
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = { 0, 0, width, height - juce::jmin (width, height) };
+    return layout;
+}
+
+void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                                                            float sliderPos, float minSliderPos, float maxSliderPos,
+                                                                            juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (barImage.isValid())
+    {
+        // Placed by the whole component's height, not the shorter travel passed in as
+        // `height`: for the 58 x 221 slider that puts the bar at x 33 .. 40 under the
+        // thumbs' rings, starting 31 pixels below each thumb position.
+        const auto fullHeight = slider.getHeight();
+        const juce::Rectangle<float> bar { (float) (x + fullHeight / 6.7),
+                                           maxSliderPos + (float) (fullHeight / 7),
+                                           (float) (width / 8),
+                                           minSliderPos - maxSliderPos };
+        drawStretched (g, barImage, bar);
+    }
+
+    drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+}
+
+void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSliderThumb (juce::Graphics& g, int x, int, int width, int,
+                                                                                 float, float minSliderPos, float maxSliderPos,
+                                                                                 juce::Slider::SliderStyle, juce::Slider&)
+{
+    if (! thumbImage.isValid())
+        return;
+
+    const auto side = (float) width;
+    drawStretched (g, thumbImage, { (float) x, minSliderPos, side, side });
+    drawStretched (g, thumbImage, { (float) x, maxSliderPos, side, side });
+}

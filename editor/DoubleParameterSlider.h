@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// Two-thumb sliders that edit a pair of parameters as a range: the lower thumb is the
+// first parameter, the upper thumb the second. The slider's range must be the two
+// parameters' own range, because the attachments hand over real (denormalised) values.
+//
+// Each owns a look-and-feel that stretches a bar image between the thumbs and draws a
+// thumb image at each end. The images are public so that a missing or replaced image
+// can be tried out; a null image is simply not drawn.
+
+class DoubleParameterSlider : public juce::Slider
+{
+public:
+    class DoubleParameterLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                               float sliderPos, float minSliderPos, float maxSliderPos,
+                               juce::Slider::SliderStyle, juce::Slider&) override;
+
+        void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height,
+                                    float sliderPos, float minSliderPos, float maxSliderPos,
+                                    juce::Slider::SliderStyle, juce::Slider&) override;
+
+        juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+        juce::Image barImage, thumbImage;
+    };
+
+    DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range);
+    ~DoubleParameterSlider() override;
+
+    // Binds the lower thumb to firstId and the upper thumb to secondId, replacing any
+    // earlier binding. Both must be parameters of the state given at construction.
+    void setParams (const juce::String& firstId, const juce::String& secondId);
+
+    DoubleParameterLookAndFeel& getDoubleParameterLookAndFeel() noexcept { return lookAndFeel; }
+
+private:
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    // Declared before the attachments so that it outlives them and the slider's use of it.
+    DoubleParameterLookAndFeel lookAndFeel;
+    std::unique_ptr<juce::ParameterAttachment> minAttachment;
+    std::unique_ptr<juce::ParameterAttachment> maxAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSlider)
+};
+
+// The vertical version: the minimum is at the bottom.
+class DoubleParameterSliderv : public juce::Slider
+{
+public:
+    class DoubleParameterLookAndFeelv : public juce::LookAndFeel_V4
+    {
+    public:
+        void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
+                               float sliderPos, float minSliderPos, float maxSliderPos,
+                               juce::Slider::SliderStyle, juce::Slider&) override;
+
+        void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height,
+                                    float sliderPos, float minSliderPos, float maxSliderPos,
+                                    juce::Slider::SliderStyle, juce::Slider&) override;
+
+        juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+
+        juce::Image barImage, thumbImage;
+    };
+
+    DoubleParameterSliderv (juce::AudioProcessorValueTreeState& state, juce::Range<double> range);
+    ~DoubleParameterSliderv() override;
+
+    void setParams (const juce::String& firstId, const juce::String& secondId);
+
+    DoubleParameterLookAndFeelv& getDoubleParameterLookAndFeel() noexcept { return lookAndFeel; }
+
+private:
+    juce::AudioProcessorValueTreeState& valueTreeState;
+    DoubleParameterLookAndFeelv lookAndFeel;
+    std::unique_ptr<juce::ParameterAttachment> minAttachment;
+    std::unique_ptr<juce::ParameterAttachment> maxAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSliderv)
+};
