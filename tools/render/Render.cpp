@@ -206,9 +206,9 @@ juce::String createFolder (const juce::File& folder)
 }
 
 // Replaces samples a WAV file cannot hold, and says how many there were.
-int replaceNonFinite (juce::AudioBuffer<float>& buffer)
+juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer)
 {
-    int replaced = 0;
+    juce::int64 replaced = 0;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -328,7 +328,7 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     juce::AudioBuffer<float> buffer (numChannels, job.blockSize);
     juce::MidiBuffer midi;
     LevelMeter inputLevel, outputLevel;
-    int nonFiniteSamples = 0;
+    juce::int64 nonFiniteSamples = 0;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     juce::String problem;
 
