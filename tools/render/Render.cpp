@@ -62,6 +62,23 @@ private:
     juce::int64 samplesElapsed = 0;
 };
 
+// The play head lives on the stack of one render; the processor must not keep it.
+class ScopedPlayHead
+{
+public:
+    ScopedPlayHead (juce::AudioProcessor& processorToUse, juce::AudioPlayHead& playHead) : processor (processorToUse)
+    {
+        processor.setPlayHead (&playHead);
+    }
+
+    ~ScopedPlayHead() { processor.setPlayHead (nullptr); }
+
+private:
+    juce::AudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPlayHead)
+};
+
 // Peak and RMS over all channels of everything it has been shown.
 class LevelMeter
 {
@@ -277,47 +294,38 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     if (totalSamples <= 0)
         return fail (err, failed, "INPUT '" + input.getFileName() + "' contains no audio");
 
-    // Set up as a host would: layout and rate first, then prepare, and only then the
-    // parameter values, since the first preparation may load the user's default preset.
-    if (! setChannelCount (processor, numChannels))
-        return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
-
-    RenderPlayHead playHead (sampleRate, job.bpm, job.startPpq, job.playing);
-    processor.setPlayHead (&playHead);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
-    processor.prepareToPlay (sampleRate, job.blockSize);
-    applySettings (processor, job.settings);
-
     // A failed run must never leave a cut-short file under the requested name: write
     // beside it and move into place at the end.
     if (const auto problem = createFolder (job.folderToCreate); problem.isNotEmpty())
-    {
-        processor.setPlayHead (nullptr);
         return fail (err, failed, problem);
-    }
 
     juce::TemporaryFile temporary (output);
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
 
     if (stream->failedToOpen())
-    {
-        processor.setPlayHead (nullptr);
         return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
-    }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, outputBitDepth, {}, 0));
 
     if (writer == nullptr)
-    {
-        processor.setPlayHead (nullptr);
         return fail (err, failed, "cannot write a " + juce::String (outputBitDepth) + "-bit WAV at "
                                       + juce::String (sampleRate) + " Hz to '" + output.getFullPathName() + "'");
-    }
 
     stream.release(); // the writer owns it now
+
+    // Set up as a host would: layout and rate first, then prepare, and only then the
+    // parameter values, since the first preparation may load the user's default preset.
+    if (! setChannelCount (processor, numChannels))
+        return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
+
+    RenderPlayHead playHead (sampleRate, job.bpm, job.startPpq, job.playing);
+    const ScopedPlayHead attachPlayHead (processor, playHead);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
+    processor.prepareToPlay (sampleRate, job.blockSize);
+    applySettings (processor, job.settings);
 
     const auto showProgress = (double) totalSamples > progressThresholdSeconds * sampleRate;
     int nextTenth = 1;
@@ -369,7 +377,6 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
         err << "\n";
 
     processor.releaseResources();
-    processor.setPlayHead (nullptr);
     writer.reset(); // completes the header and closes the file
 
     if (problem.isNotEmpty())
