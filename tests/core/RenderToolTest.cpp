@@ -429,6 +429,21 @@ TEST (RenderTool, WarnsWhenTheOutputClips)
     EXPECT_TRUE (run.err.contains ("clipped")) << run.err;
 }
 
+TEST (RenderTool, WarnsWhenTheInputIsCutShort)
+{
+    TempFolder temp;
+    const auto input = temp / "in.wav";
+    writeWav (input, makeTone (2, 44100.0, 4410));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    const auto run = runWith ({ input.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.contains ("holds less audio than its header declares")) << run.err;
+}
+
 TEST (RenderTool, ReportsProgressOnlyForLongInputs)
 {
     for (const auto seconds : { 29, 31 })

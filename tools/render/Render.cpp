@@ -244,6 +244,17 @@ juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer)
     return replaced;
 }
 
+// The framework's readers fill in what a cut-short file lacks with silence, without a
+// word. For the uncompressed formats the file size tells.
+bool holdsLessThanDeclared (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    const auto isUncompressed = format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+    const auto bytesPerSample = (juce::int64) (reader.bitsPerSample / 8);
+
+    return isUncompressed && file.getSize() < reader.lengthInSamples * (juce::int64) reader.numChannels * bytesPerSample;
+}
+
 int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStream& out, juce::OutputStream& err)
 {
     const auto& input = job.input;
@@ -289,10 +300,15 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
         return fail (err, failed, "INPUT '" + input.getFileName() + "' has an unusable sample rate ("
-                                      + juce::String (sampleRate) + " Hz)");
+                                      + juce::String (sampleRate) + " Hz; " + juce::String (minimumSampleRate, 0) + " to "
+                                      + juce::String (maximumSampleRate, 0) + " Hz can be rendered)");
 
     if (totalSamples <= 0)
         return fail (err, failed, "INPUT '" + input.getFileName() + "' contains no audio");
+
+    if (holdsLessThanDeclared (*reader, input))
+        err << "plindo2-render: warning: INPUT '" << input.getFileName()
+            << "' holds less audio than its header declares; the missing part is rendered as silence\n";
 
     // A failed run must never leave a cut-short file under the requested name: write
     // beside it and move into place at the end.
