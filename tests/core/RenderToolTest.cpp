@@ -15,14 +15,20 @@ namespace
 {
 constexpr float oneStepOf24Bits = 1.0f / 8388607.0f;
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, removed afterwards. The name is random because
+// other test processes may be doing the same in the same temporary folder.
 struct TempFolder
 {
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("plindo2-render-test", "", false))
+    TempFolder() : folder (parent().getChildFile ("render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
+        EXPECT_FALSE (folder.exists());
         folder.createDirectory();
+    }
+
+    static juce::File parent()
+    {
+        const auto scratch = juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {});
+        return scratch.isNotEmpty() ? juce::File (scratch) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     }
 
     ~TempFolder() { folder.deleteRecursively(); }
