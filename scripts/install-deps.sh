@@ -14,6 +14,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the light sans-serif face embedded for value labels and menus
+    fonts-lato
     # a display for editor tests and screenshots
     xvfb xauth
 )
