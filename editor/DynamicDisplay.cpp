@@ -41,6 +41,14 @@ void DynamicDisplay::refreshColumns()
     const int ringSize = (int) ring.size();
     const int numColumns = (int) columns.size();
 
+    if (ringSize == 0)
+        return;
+
+    // The read position only ever comes from here, but a stray value must not turn
+    // into a read outside the ring.
+    auto wrap = [ringSize] (int position) { return ((position % ringSize) + ringSize) % ringSize; };
+    gainHistory.readIndex = wrap (gainHistory.readIndex);
+
     if (numColumns > 0)
     {
         // Each column averages `perColumn` consecutive entries, but divides by the exact
@@ -75,8 +83,7 @@ void DynamicDisplay::refreshColumns()
     }
 
     // The picture moves by a fixed step per refresh, not with the writer.
-    const int next = gainHistory.readIndex + gainHistory.readStep;
-    gainHistory.readIndex = next < ringSize ? next : next - ringSize;
+    gainHistory.readIndex = wrap (gainHistory.readIndex + wrap (gainHistory.readStep));
 }
 
 void DynamicDisplay::paint (juce::Graphics& g)

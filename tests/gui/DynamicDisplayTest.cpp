@@ -123,7 +123,7 @@ TEST (DynamicDisplay, WindowWrapsAcrossTheStartOfTheRing)
 
 TEST (DynamicDisplay, ColumnsAverageTheWindowEndingAtTheReadPosition)
 {
-    for (int readIndex : { 0, 1, 512, 513, 47000, 95500, 95999 })
+    for (int readIndex : { 0, 1, 512, 513, 47000, 95500, 95999, 96100, -1 }) // the last two are stray positions
     {
         for (int width : { designWidth, 100, 1, 3 })
         {
@@ -153,7 +153,10 @@ TEST (DynamicDisplay, ReadPositionAdvancesByItsStepAndWraps)
     };
 
     for (auto c : { Case { 0, 1000, 1000 }, Case { 95500, 1000, 500 }, Case { 95000, 1000, 0 },
-                    Case { 94999, 1000, 95999 }, Case { 95999, 1, 0 }, Case { 10, 0, 10 } })
+                    Case { 94999, 1000, 95999 }, Case { 95999, 1, 0 }, Case { 10, 0, 10 },
+                    // Stray positions and steps still land inside the ring.
+                    Case { 200000, 1000, 9000 }, Case { -5, 1000, 995 }, Case { 0, 97000, 1000 },
+                    Case { 0, -1000, 95000 } })
     {
         Fixture f;
         f.history.readIndex = c.readIndex;
