@@ -1,5 +1,4 @@
 #include "Artwork.h"
-#include "Layout.h"
 
 #include <functional>
 
@@ -126,6 +125,9 @@ void paintKnob (Graphics& g, Rectangle<float> frame, float proportion, Colour ac
                         Colour (0xff34323a), centre.x, centre.y + capRadius, false);
     g.setGradientFill (cap);
     fillCircle (g, centre, capRadius);
+    g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.09f), centre.x, centre.y - capRadius,
+                                       Colours::white.withAlpha (0.0f), centre.x, centre.y - capRadius * 0.1f, false));
+    g.fillEllipse (centre.x - capRadius * 0.75f, centre.y - capRadius * 0.92f, capRadius * 1.5f, capRadius * 0.85f);
 
     // Pointer: a lit line from the cap's middle to the rim.
     const auto inner = pointOnCircle (centre, bodyRadius * 0.30f, angle);
@@ -391,8 +393,6 @@ void paintVerticalBar (Graphics& g, Rectangle<float> frame)
     g.fillRect (bar.getX() + 1.0f, 4.0f, 2.0f, bar.getHeight() - 8.0f);
 }
 } // namespace
-
-Image renderBackground (const ArtFonts& fonts);
 
 std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts)
 {

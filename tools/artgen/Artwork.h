@@ -49,6 +49,9 @@ namespace Palette
 // Rendering is deterministic: the same fonts give byte-identical images.
 std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts);
 
+// The editor's 401 x 854 background: panels, wells, grooves and every caption.
+juce::Image renderBackground (const ArtFonts& fonts);
+
 // Composes the window at design size from the rendered images, with every control
 // drawn at its layout rectangle the way the editor draws it.
 juce::Image renderWindowPreview (const std::vector<ArtImage>& art, const ArtFonts& fonts);

@@ -211,8 +211,8 @@ Image renderBackground (const ArtFonts& fonts)
     captionAt (g, fonts, "RELEASE WINDOW", (float) Layout::releaseWindow.getX() + 88.0f, 353.0f, Palette::dimText, 10.0f);
 
     captionAt (g, fonts, "CROSSOVER", (float) Layout::crossover.getCentreX(), 192.0f, Palette::lavender, 10.0f);
-    caption (g, fonts, "HI", RF (377.0f, 233.0f, 14.0f, 9.0f), Justification::centredLeft, Palette::dimText, 7.0f);
-    caption (g, fonts, "LO", RF (377.0f, 396.0f, 14.0f, 9.0f), Justification::centredLeft, Palette::dimText, 7.0f);
+    caption (g, fonts, "HI", RF (380.0f, 232.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
+    caption (g, fonts, "LO", RF (380.0f, 395.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
 
     // Compressor.
     captionAt (g, fonts, "COMPRESSOR", (float) Layout::compButton.getCentreX(), 444.0f, Palette::dimText, 10.0f);
