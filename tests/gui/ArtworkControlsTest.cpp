@@ -130,4 +130,10 @@ TEST (ArtworkControls, ValueLabelUsesTheEmbeddedFace)
 
     EXPECT_EQ (label->getFont().getTypefaceName(), typeface->getName());
     EXPECT_NEAR (label->getFont().getHeightInPoints(), 14.0f, 0.01f);
+
+    // Labels paint often: the face is decoded once and shared, not once per label.
+    SliderAttachedLabel another (slider);
+    auto* anotherLabel = dynamic_cast<juce::Label*> (another.getChildComponent (0));
+    ASSERT_NE (anotherLabel, nullptr);
+    EXPECT_EQ (anotherLabel->getFont().getTypefacePtr(), label->getFont().getTypefacePtr());
 }
