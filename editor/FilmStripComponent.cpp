@@ -1,0 +1,155 @@
+#include "editor/FilmStripComponent.h"
+
+#include "BinaryData.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int repaintIntervalMs = 33;
+
+// Two-frame strips: the resting (or off) frame on top, the active frame below.
+juce::Rectangle<int> twoFrameSource (const juce::Image& strip, bool active)
+{
+    const int frameHeight = strip.getHeight() / 2;
+    return { 0, active ? frameHeight : 0, strip.getWidth(), frameHeight };
+}
+
+void drawStretched (juce::Graphics& g, const juce::Image& image,
+                    juce::Rectangle<int> source, juce::Rectangle<int> destination)
+{
+    if (source.isEmpty() || destination.isEmpty())
+        return;
+
+    g.drawImage (image,
+                 destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
+                 source.getX(), source.getY(), source.getWidth(), source.getHeight(),
+                 false);
+}
+} // namespace
+
+//==============================================================================
+FilmStripComponent::FilmStripComponent (const std::atomic<float>& valueToShow, float opacityToUse)
+    : value (valueToShow), opacity (opacityToUse)
+{
+}
+
+void FilmStripComponent::setFilmstrip (juce::Image image, int numFrames)
+{
+    strip = std::move (image);
+    frameCount = juce::jmax (0, numFrames);
+    startTimer (repaintIntervalMs);
+}
+
+int FilmStripComponent::frameForValue (float level, int numFrames)
+{
+    const int lastFrame = numFrames - 1;
+    const float scaled = level * (float) lastFrame;
+
+    // Compare before converting: a level far out of range (or NaN from a broken
+    // signal) must not reach the float-to-int conversion.
+    if (! (scaled > 0.0f))
+        return 0;
+
+    if (scaled >= (float) lastFrame)
+        return juce::jmax (0, lastFrame);
+
+    // std::nearbyint rounds an exact half to the even neighbour in the default mode.
+    return juce::jlimit (0, lastFrame, (int) std::nearbyint (scaled));
+}
+
+void FilmStripComponent::paint (juce::Graphics& g)
+{
+    g.setOpacity (opacity);
+
+    if (frameCount <= 0 || strip.isNull())
+        return;
+
+    const int frame = frameForValue (value.load (std::memory_order_relaxed), frameCount);
+    const int frameHeight = strip.getHeight() / frameCount;
+
+    drawStretched (g, strip, { 0, frame * frameHeight, strip.getWidth(), frameHeight }, getLocalBounds());
+}
+
+void FilmStripComponent::timerCallback()
+{
+    repaint();
+}
+
+//==============================================================================
+FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (juce::Image strip, int width, int height)
+    : image (std::move (strip)), frameWidth (width), frameHeight (height)
+{
+}
+
+int FilmStripKnobLookAndFeel::frameForSlider (const juce::Slider& slider)
+{
+    const double minimum = slider.getMinimum();
+    const double proportion = (slider.getValue() - minimum) / (slider.getMaximum() - minimum);
+    const double scaled = std::ceil (proportion * (numFrames - 1));
+
+    // An empty range gives NaN; keep it and anything outside the range on a real frame.
+    if (! (scaled > 0.0))
+        return 0;
+
+    return scaled >= numFrames - 1 ? numFrames - 1 : (int) scaled;
+}
+
+void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                                 float, float, float, juce::Slider& slider)
+{
+    if (image.isNull())
+        return;
+
+    const int frame = frameForSlider (slider);
+    drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, { x, y, width, height });
+}
+
+CustomLookAndFeelA::CustomLookAndFeelA()
+    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_mixknob_png,
+                                                                 BinaryData::pln2_mixknob_pngSize),
+                                357, 330)
+{
+}
+
+CustomLookAndFeelC::CustomLookAndFeelC()
+    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_release_png,
+                                                                 BinaryData::pln2_release_pngSize),
+                                330, 276)
+{
+}
+
+CustomLookAndFeelD::CustomLookAndFeelD()
+    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_fader_png,
+                                                                 BinaryData::pln2_fader_pngSize),
+                                561, 186)
+{
+}
+
+//==============================================================================
+StripSimpleButton::StripSimpleButton (const juce::String& name)
+    : juce::Button (name)
+{
+}
+
+void StripSimpleButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
+{
+    if (strip.isNull())
+        return;
+
+    drawStretched (g, strip, twoFrameSource (strip, shouldDrawButtonAsDown), { 0, 0, getWidth(), getHeight() / 2 });
+}
+
+//==============================================================================
+StripToggleButton::StripToggleButton (const juce::String& name)
+    : juce::ToggleButton (name)
+{
+}
+
+void StripToggleButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    if (strip.isNull())
+        return;
+
+    drawStretched (g, strip, twoFrameSource (strip, getToggleState()), getLocalBounds());
+}

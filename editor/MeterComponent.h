@@ -1,0 +1,24 @@
+#pragma once
+
+#include "editor/FilmStripComponent.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The output level as two horizontal LED bars, one per channel. The bars are LED
+// strips whose frames are transparent outside a thin bar, so the two strips overlap
+// and show as two bars 9 pixels apart. The level arrives already smoothed from the
+// audio thread; the meter adds no ballistics of its own.
+class MeterComponent : public juce::Component
+{
+public:
+    MeterComponent (BrevantAudioProcessor::Level& left, BrevantAudioProcessor::Level& right);
+
+    void resized() override;
+
+private:
+    FilmStripComponent leftStrip;
+    FilmStripComponent rightStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterComponent)
+};

@@ -1,0 +1,96 @@
+#include "editor/SliderAttachedLabel.h"
+
+#include "BinaryData.h"
+
+#include <cmath>
+
+namespace
+{
+// Labels repaint often, so the embedded face is decoded once, on first use on the
+// message thread, and kept until the framework shuts down (not until static
+// destruction, when the font engine it came from may already be gone).
+class LabelTypeface : private juce::DeletedAtShutdown
+{
+public:
+    LabelTypeface()
+        : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::basic_sans_serif_7_ttf,
+                                                             (size_t) BinaryData::basic_sans_serif_7_ttfSize))
+    {
+    }
+
+    ~LabelTypeface() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr typeface;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (LabelTypeface)
+};
+
+JUCE_IMPLEMENT_SINGLETON (LabelTypeface)
+
+juce::Font makeLabelFont()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A font that failed to decode falls back to the default face; a font object on a
+    // null typeface would not survive its own construction.
+    if (auto typeface = LabelTypeface::getInstance()->typeface)
+        return juce::Font (typeface);
+
+    return {};
+}
+} // namespace
+
+SliderAttachedLabel::SliderAttachedLabel (juce::Slider& sliderToShow)
+    : slider (sliderToShow), label ({}, {}), font (makeLabelFont())
+{
+    slider.addListener (this);
+    addAndMakeVisible (label);
+
+    label.setFont (font.withPointHeight (14.0f));
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::textColourId, juce::Colours::antiquewhite);
+    label.setEditable (false, true, false);
+
+    // Runs once the label holds the finished edit (Return or loss of focus); the
+    // label's own setText calls below do not notify, so this never re-enters.
+    label.onTextChange = [this] { applyTypedText(); };
+}
+
+SliderAttachedLabel::~SliderAttachedLabel()
+{
+    slider.removeListener (this);
+}
+
+void SliderAttachedLabel::paint (juce::Graphics&)
+{
+}
+
+void SliderAttachedLabel::resized()
+{
+    label.setBounds (getLocalBounds());
+}
+
+void SliderAttachedLabel::sliderValueChanged (juce::Slider*)
+{
+    showSliderText();
+}
+
+void SliderAttachedLabel::applyTypedText()
+{
+    const double typedValue = slider.getValueFromText (label.getText());
+
+    // "nan" parses as a number but has no place in the range: the slider would pass
+    // it on to its parameter. Infinities are fine, the slider clamps them to an end.
+    if (! std::isnan (typedValue))
+        slider.setValue (typedValue, juce::sendNotificationSync);
+
+    // The value may not have changed (same value typed, or clamped to where it
+    // already was), in which case no notification came back: show the slider's text
+    // rather than the raw typed text either way.
+    showSliderText();
+}
+
+void SliderAttachedLabel::showSliderText()
+{
+    label.setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
+}

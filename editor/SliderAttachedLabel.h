@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A numeric readout for one slider: shows the slider's value exactly as the slider
+// formats it (suffix and decimal places included), follows every notified change, and
+// lets the user type a value after a double-click. The typed text goes through the
+// slider, which clamps and snaps it, and the readout then shows the slider's own text
+// for the result rather than what was typed.
+//
+// The slider must outlive the label.
+class SliderAttachedLabel : public juce::Component,
+                            private juce::Slider::Listener
+{
+public:
+    explicit SliderAttachedLabel (juce::Slider& sliderToShow);
+    ~SliderAttachedLabel() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void sliderValueChanged (juce::Slider* changedSlider) override;
+    void applyTypedText();
+    void showSliderText();
+
+    juce::Slider& slider;
+    juce::Label label;
+    juce::Font font;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderAttachedLabel)
+};

@@ -1,0 +1,207 @@
+// Renders every control drawn from the artwork into PNG files for a look by eye:
+// set PLINDO2_CONTROLS_DIR to a folder (scripts/render-controls.sh does). Skipped
+// otherwise, so ordinary test runs write nothing.
+#include "BinaryData.h"
+#include "GuiTestHelpers.h"
+#include "editor/DynamicDisplay.h"
+#include "editor/FilmStripComponent.h"
+#include "editor/MeterComponent.h"
+#include "editor/SliderAttachedLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+juce::File outputFolder()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PLINDO2_CONTROLS_DIR", {});
+    return path.isEmpty() ? juce::File() : juce::File (path);
+}
+
+void save (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+juce::Image background()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::Plindo2_Back_png, BinaryData::Plindo2_Back_pngSize);
+}
+
+// Draws a component over the matching part of the editor background, at the given
+// design position and scale, into `canvas`.
+void drawOn (juce::Image& canvas, juce::Component& component, juce::Point<int> at, float scale)
+{
+    juce::Graphics g (canvas);
+    g.addTransform (juce::AffineTransform::translation ((float) at.x, (float) at.y).scaled (scale));
+    component.paintEntireComponent (g, false);
+}
+
+// A pump-like history: a sharp dip once per 24000 samples that recovers gradually.
+void fillWithPumpShape (GainHistory& history)
+{
+    for (size_t i = 0; i < history.ring.size(); ++i)
+    {
+        const double phase = (double) (i % 24000) / 24000.0;
+        history.ring[i] = (float) (1.0 - 0.8 * std::exp (-5.0 * phase));
+    }
+}
+} // namespace
+
+TEST (ControlGallery, RendersTheControlsIntoTheGivenFolder)
+{
+    const auto folder = outputFolder();
+
+    if (folder == juce::File())
+        GTEST_SKIP() << "set PLINDO2_CONTROLS_DIR to render the gallery";
+
+    ASSERT_TRUE (folder.createDirectory());
+
+    // The controls placed at their design positions on the background, at design size
+    // and doubled. Only the pieces built here: no preset bar, combo box or two-thumb
+    // sliders.
+    CustomLookAndFeelA lookAndFeelA;
+    CustomLookAndFeelC lookAndFeelC;
+    CustomLookAndFeelD lookAndFeelD;
+
+    struct Knob
+    {
+        juce::LookAndFeel& lookAndFeel;
+        juce::Rectangle<int> bounds;
+        double proportion;
+    };
+
+    const Knob knobs[] {
+        { lookAndFeelD, { 122, 379, 187, 62 }, 0.35 },  // compressor fader
+        { lookAndFeelA, { 86, 430, 209, 209 }, 0.25 },  // rate
+        { lookAndFeelA, { 50, 465, 102, 94 }, 0.5 },    // depth
+        { lookAndFeelA, { 50, 598, 102, 94 }, 0.75 },   // output gain
+        { lookAndFeelC, { 27, 205, 117, 98 }, 0.2 },    // attack bias
+        { lookAndFeelC, { 176, 205, 117, 98 }, 0.9 },   // release bias
+    };
+
+    BrevantAudioProcessor::Level left, right;
+    left.second = 0.8f;
+    right.second = 0.45f;
+
+    GainHistory history;
+    fillWithPumpShape (history);
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        const auto back = background();
+        juce::Image canvas (juce::Image::ARGB, juce::roundToInt (401 * scale), juce::roundToInt (854 * scale), true);
+
+        {
+            juce::Graphics g (canvas);
+            g.drawImage (back, canvas.getBounds().toFloat());
+        }
+
+        for (const auto& knob : knobs)
+        {
+            juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+            slider.setRange (0.0, 1.0, 0.0);
+            slider.setValue (knob.proportion, juce::dontSendNotification);
+            slider.setLookAndFeel (&knob.lookAndFeel);
+            slider.setSize (knob.bounds.getWidth(), knob.bounds.getHeight());
+            drawOn (canvas, slider, knob.bounds.getPosition(), scale);
+            slider.setLookAndFeel (nullptr);
+        }
+
+        DynamicDisplay display (history);
+        display.setSize (187, 89);
+        display.timerCallback();
+        drawOn (canvas, display, { 58, 87 }, scale);
+
+        MeterComponent meter (left, right);
+        meter.setSize (270, 120);
+        drawOn (canvas, meter, { 297, 50 }, scale);
+
+        StripToggleButton power ("poweR Button"), comp ("comp Button");
+        power.strip = juce::ImageCache::getFromMemory (BinaryData::pwr_offon_png, BinaryData::pwr_offon_pngSize);
+        comp.strip = juce::ImageCache::getFromMemory (BinaryData::cmpbtn_png, BinaryData::cmpbtn_pngSize);
+        power.setSize (37, 34);
+        comp.setSize (60, 54);
+        power.setToggleState (true, juce::dontSendNotification);
+        drawOn (canvas, power, { 150, 762 }, scale);
+        drawOn (canvas, comp, { 64, 380 }, scale);
+
+        const std::pair<const char*, int> presetButtons[] {
+            { BinaryData::P_Save_png, BinaryData::P_Save_pngSize },
+            { BinaryData::P_Reset_png, BinaryData::P_Reset_pngSize },
+            { BinaryData::P_Up_png, BinaryData::P_Up_pngSize },
+            { BinaryData::P_Down_png, BinaryData::P_Down_pngSize },
+        };
+        const int presetButtonX[] { 281, 306, 224, 246 };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            StripSimpleButton button;
+            button.strip = juce::ImageCache::getFromMemory (presetButtons[i].first, presetButtons[i].second);
+            button.setSize (16, 32);
+            drawOn (canvas, button, { presetButtonX[i], 36 }, scale);
+        }
+
+        juce::Slider depth;
+        depth.setRange (0.0, 1.0, 0.01);
+        SliderAttachedLabel depthLabel (depth);
+        depthLabel.setSize (100, 50);
+        depth.setValue (0.5, juce::sendNotificationSync);
+        drawOn (canvas, depthLabel, { 290, 560 }, scale);
+
+        save (canvas, folder.getChildFile (scale == 1.0f ? "scene-1x.png" : "scene-2x.png"));
+    }
+
+    // Every frame state of each knob strip side by side, on a dark ground.
+    for (auto [name, lookAndFeel, width, height] : { std::tuple { "knob-a", (juce::LookAndFeel*) &lookAndFeelA, 102, 94 },
+                                                     { "knob-c", &lookAndFeelC, 117, 98 },
+                                                     { "fader-d", &lookAndFeelD, 187, 62 } })
+    {
+        const int steps = 9;
+        juce::Image sheet (juce::Image::ARGB, steps * width, height, true);
+        {
+            juce::Graphics g (sheet);
+            g.fillAll (juce::Colour (0xff202226));
+        }
+
+        for (int i = 0; i < steps; ++i)
+        {
+            juce::Slider slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+            slider.setRange (0.0, 1.0, 0.0);
+            slider.setValue (i / (double) (steps - 1), juce::dontSendNotification);
+            slider.setLookAndFeel (lookAndFeel);
+            slider.setSize (width, height);
+            drawOn (sheet, slider, { i * width, 0 }, 1.0f);
+            slider.setLookAndFeel (nullptr);
+        }
+
+        save (sheet, folder.getChildFile (juce::String (name) + "-steps.png"));
+    }
+
+    // The meter at a few levels.
+    {
+        const float levels[] { 0.0f, 0.1f, 0.5f, 1.0f };
+        juce::Image sheet (juce::Image::ARGB, 4 * 100, 60, true);
+        {
+            juce::Graphics g (sheet);
+            g.fillAll (juce::Colour (0xff202226));
+        }
+
+        for (int i = 0; i < 4; ++i)
+        {
+            BrevantAudioProcessor::Level l, r;
+            l.second = levels[i];
+            r.second = levels[i] * 0.5f;
+            MeterComponent m (l, r);
+            m.setSize (270, 120);
+            drawOn (sheet, m, { i * 100 + 5, 5 }, 1.0f);
+        }
+
+        save (sheet, folder.getChildFile ("meter-levels.png"));
+    }
+}
