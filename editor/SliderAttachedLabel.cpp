@@ -1,47 +1,12 @@
 #include "editor/SliderAttachedLabel.h"
 
-#include "BinaryData.h"
+#include "editor/EmbeddedFont.h"
 
 #include <cmath>
 
-namespace
-{
-// Labels repaint often, so the embedded face is decoded once, on first use on the
-// message thread, and kept until the framework shuts down (not until static
-// destruction, when the font engine it came from may already be gone).
-class LabelTypeface : private juce::DeletedAtShutdown
-{
-public:
-    LabelTypeface()
-        : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::basic_sans_serif_7_ttf,
-                                                             (size_t) BinaryData::basic_sans_serif_7_ttfSize))
-    {
-    }
-
-    ~LabelTypeface() override { clearSingletonInstance(); }
-
-    juce::Typeface::Ptr typeface;
-
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (LabelTypeface)
-};
-
-JUCE_IMPLEMENT_SINGLETON (LabelTypeface)
-
-juce::Font makeLabelFont()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // A font that failed to decode falls back to the default face; a font object on a
-    // null typeface would not survive its own construction.
-    if (auto typeface = LabelTypeface::getInstance()->typeface)
-        return juce::Font (typeface);
-
-    return {};
-}
-} // namespace
 
 SliderAttachedLabel::SliderAttachedLabel (juce::Slider& sliderToShow)
-    : slider (sliderToShow), label ({}, {}), font (makeLabelFont())
+    : slider (sliderToShow), label ({}, {}), font (EmbeddedFont::getTypeface())
 {
     slider.addListener (this);
     addAndMakeVisible (label);
