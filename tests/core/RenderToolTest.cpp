@@ -1,0 +1,719 @@
+#include "plugin/Parameters.h"
+#include "plugin/PluginProcessor.h"
+#include "render/DemoLoop.h"
+#include "render/Render.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+constexpr float oneStepOf24Bits = 1.0f / 8388607.0f;
+
+// A folder of its own for each test, removed afterwards.
+struct TempFolder
+{
+    TempFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("plindo2-render-test", "", false))
+    {
+        folder.createDirectory();
+    }
+
+    ~TempFolder() { folder.deleteRecursively(); }
+
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // Every file and folder below, relative and sorted.
+    juce::StringArray contents() const
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder;
+};
+
+juce::AudioBuffer<float> makeTone (int numChannels, double sampleRate, int numSamples, float level = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto t = i / sampleRate;
+            const auto sample = 0.8 * std::sin (juce::MathConstants<double>::twoPi * 440.0 * t + channel)
+                                + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 3000.0 * t);
+            buffer.setSample (channel, i, level * (float) sample);
+        }
+
+    return buffer;
+}
+
+void writeAudio (const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio, double sampleRate, int bits)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate = 44100.0, int bits = 24)
+{
+    juce::WavAudioFormat wav;
+    writeAudio (file, wav, audio, sampleRate, bits);
+}
+
+struct Audio
+{
+    juce::String formatName;
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    juce::AudioBuffer<float> samples;
+};
+
+std::optional<Audio> readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return std::nullopt;
+
+    Audio audio;
+    audio.formatName = reader->getFormatName();
+    audio.sampleRate = reader->sampleRate;
+    audio.bitsPerSample = (int) reader->bitsPerSample;
+    audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+
+    return largest;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int start = 0, int length = -1)
+{
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+
+    double sum = 0.0;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = start; i < start + length; ++i)
+            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
+
+    return std::sqrt (sum / (buffer.getNumChannels() * (double) length));
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+
+    return true;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+Run runWith (const juce::StringArray& args, const render::ProcessorFactory& factory = {})
+{
+    juce::MemoryOutputStream out, err;
+    Run run;
+    run.exitCode = factory ? render::runRender (args, out, err, factory) : render::runRender (args, out, err);
+    run.out = out.toString();
+    run.err = err.toString();
+    return run;
+}
+
+//==============================================================================
+// Bad command lines and bad files: a clear message, a failing exit and nothing written.
+
+struct ErrorCase
+{
+    const char* what;
+    juce::StringArray args; // {in} good stereo file, {dir} the test folder
+    const char* expectedInMessage;
+    int expectedExitCode;
+};
+
+void PrintTo (const ErrorCase& c, std::ostream* os) { *os << c.what; }
+
+class RenderToolErrors : public testing::TestWithParam<ErrorCase>
+{
+};
+
+TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
+{
+    const auto& row = GetParam();
+    TempFolder temp;
+
+    writeWav (temp / "in.wav", makeTone (2, 44100.0, 4410));
+    writeWav (temp / "three.wav", makeTone (3, 44100.0, 4410));
+    writeWav (temp / "empty.wav", juce::AudioBuffer<float> (2, 0));
+    (temp / "notaudio.wav").replaceWithText ("these are words, not samples");
+    (temp / "folder").createDirectory();
+    const auto before = temp.contents();
+
+    juce::StringArray args;
+
+    for (auto arg : row.args)
+        args.add (arg.replace ("{in}", (temp / "in.wav").getFullPathName()).replace ("{dir}", temp.folder.getFullPathName()));
+
+    const auto run = runWith (args);
+
+    EXPECT_EQ (run.exitCode, row.expectedExitCode);
+    EXPECT_TRUE (run.err.contains (row.expectedInMessage)) << "stderr: " << run.err;
+    EXPECT_TRUE (run.err.contains ("error")) << "stderr: " << run.err;
+    EXPECT_TRUE (run.out.isEmpty()) << "stdout: " << run.out;
+    EXPECT_EQ (temp.contents(), before);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
+    ErrorCase { "missing input",          { "{dir}/missing.wav" },                          "cannot find",              1 },
+    ErrorCase { "input is a folder",      { "{dir}/folder" },                               "is a folder",              1 },
+    ErrorCase { "input is not audio",     { "{dir}/notaudio.wav" },                         "not an audio file",        1 },
+    ErrorCase { "three channels",         { "{dir}/three.wav" },                            "3 channels",               1 },
+    ErrorCase { "input has no samples",   { "{dir}/empty.wav" },                            "no audio",                 1 },
+    ErrorCase { "unknown parameter",      { "--set", "FlushDept=0.5", "{in}" },             "FlushDept",                2 },
+    ErrorCase { "above range",            { "--set", "FlushDepth=1.5", "{in}" },            "out of range",             2 },
+    ErrorCase { "below range",            { "--set", "FlushRate=0", "{in}" },               "out of range",             2 },
+    ErrorCase { "crossover above range",  { "--set", "MidHighCrossoverFreq=20001", "{in}" }, "out of range",            2 },
+    ErrorCase { "value is a word",        { "--set", "FlushDepth=deep", "{in}" },           "'deep'",                   2 },
+    ErrorCase { "value is nan",           { "--set", "FlushGain=nan", "{in}" },             "'nan'",                    2 },
+    ErrorCase { "value is inf",           { "--set", "FlushGain=inf", "{in}" },             "'inf'",                    2 },
+    ErrorCase { "value is -inf",          { "--set", "FlushGain=-inf", "{in}" },            "'-inf'",                   2 },
+    ErrorCase { "value overflows",        { "--set", "FlushGain=1e999", "{in}" },           "'1e999'",                  2 },
+    ErrorCase { "value has a tail",       { "--set", "FlushDepth=0.5x", "{in}" },           "'0.5x'",                   2 },
+    ErrorCase { "value is empty",         { "--set", "FlushDepth=", "{in}" },               "FlushDepth",               2 },
+    ErrorCase { "setting without =",      { "--set", "FlushDepth", "{in}" },                "ID=value",                 2 },
+    ErrorCase { "setting without ID",     { "--set", "=0.5", "{in}" },                      "ID is missing",            2 },
+    ErrorCase { "switch set to half",     { "--set", "FlushOn=0.5", "{in}" },               "0 or 1",                   2 },
+    ErrorCase { "switch set to 2",        { "--set", "CompOn=2", "{in}" },                  "0 or 1",                   2 },
+    ErrorCase { "note index too large",   { "--set", "TimeRateSync=9", "{in}" },            "0 to 8",                   2 },
+    ErrorCase { "note index fractional",  { "--set", "FlushRateSync=2.5", "{in}" },         "0 to 8",                   2 },
+    ErrorCase { "note index negative",    { "--set", "TimeRateSync=-1", "{in}" },           "0 to 8",                   2 },
+    ErrorCase { "block of zero",          { "--block", "0", "{in}" },                       "block size '0'",           2 },
+    ErrorCase { "negative block",         { "--block", "-64", "{in}" },                     "block size '-64'",         2 },
+    ErrorCase { "block is a word",        { "--block", "big", "{in}" },                     "block size 'big'",         2 },
+    ErrorCase { "fractional block",       { "--block", "64.5", "{in}" },                    "block size '64.5'",        2 },
+    ErrorCase { "absurd block",           { "--block", "1000000000", "{in}" },              "block size '1000000000'",  2 },
+    ErrorCase { "block without value",    { "{in}", "--block" },                            "--block needs a value",    2 },
+    ErrorCase { "tempo of zero",          { "--bpm", "0", "{in}" },                         "tempo '0'",                2 },
+    ErrorCase { "negative tempo",         { "--bpm", "-120", "{in}" },                      "tempo '-120'",             2 },
+    ErrorCase { "tempo is nan",           { "--bpm", "nan", "{in}" },                       "tempo 'nan'",              2 },
+    ErrorCase { "absurd tempo",           { "--bpm", "100000", "{in}" },                    "tempo '100000'",           2 },
+    ErrorCase { "negative position",      { "--start-ppq", "-1", "{in}" },                  "start position '-1'",      2 },
+    ErrorCase { "infinite position",      { "--start-ppq", "inf", "{in}" },                 "start position 'inf'",     2 },
+    ErrorCase { "unknown long option",    { "--depth", "0.5", "{in}" },                     "unknown option '--depth'", 2 },
+    ErrorCase { "unknown short option",   { "-x", "{in}" },                                 "unknown option '-x'",      2 },
+    ErrorCase { "flag given a value",     { "--stopped=yes", "{in}" },                      "takes no value",           2 },
+    ErrorCase { "too many arguments",     { "{in}", "{dir}/a.wav", "{dir}/b.wav" },         "too many arguments",       2 },
+    ErrorCase { "out-dir and OUTPUT",     { "--out-dir", "{dir}/x", "{in}", "{dir}/a.wav" }, "--out-dir",               2 },
+    ErrorCase { "output over input",      { "{in}", "{in}" },                               "overwrite",                1 },
+    ErrorCase { "output in no folder",    { "{in}", "{dir}/nowhere/out.wav" },              "cannot write",             1 },
+    ErrorCase { "output is a folder",     { "{in}", "{dir}/folder" },                       "is a folder",              1 },
+    ErrorCase { "out-dir is a file",      { "--out-dir", "{dir}/notaudio.wav", "{in}" },    "cannot create",            1 },
+    ErrorCase { "demo with bad block",    { "--out-dir", "{dir}/demo", "--block", "0" },    "block size",               2 },
+    ErrorCase { "demo into a file",       { "--out-dir", "{dir}/notaudio.wav" },            "cannot create",            1 }));
+// clang-format on
+
+//==============================================================================
+// Rendering files.
+
+struct FileCase
+{
+    const char* what;
+    const char* inputName;
+    int numChannels;
+    double sampleRate;
+    int numSamples;
+    bool namesOutput;     // OUTPUT given, or the default name
+    bool usesOutputFolder; // --out-dir instead of beside the input
+};
+
+void PrintTo (const FileCase& c, std::ostream* os) { *os << c.what; }
+
+class RenderToolFiles : public testing::TestWithParam<FileCase>
+{
+};
+
+TEST_P (RenderToolFiles, WriteA24BitWavOfTheInputsShape)
+{
+    const auto& row = GetParam();
+    TempFolder temp;
+    const auto input = temp / row.inputName;
+    const auto tone = makeTone (row.numChannels, row.sampleRate, row.numSamples);
+
+    if (input.hasFileExtension ("aiff"))
+    {
+        juce::AiffAudioFormat aiff;
+        writeAudio (input, aiff, tone, row.sampleRate, 16);
+    }
+    else if (input.hasFileExtension ("flac"))
+    {
+        juce::FlacAudioFormat flac;
+        writeAudio (input, flac, tone, row.sampleRate, 16);
+    }
+    else
+    {
+        writeWav (input, tone, row.sampleRate, 16);
+    }
+
+    juce::StringArray args { "--block", "64", input.getFullPathName() };
+    juce::File expected;
+
+    if (row.namesOutput)
+    {
+        expected = temp / "chosen name.wav";
+        args.add (expected.getFullPathName());
+    }
+    else if (row.usesOutputFolder)
+    {
+        expected = (temp / "renders").getChildFile (input.getFileNameWithoutExtension() + "-pumped.wav");
+        args.insert (0, "--out-dir");
+        args.insert (1, (temp / "renders").getFullPathName());
+    }
+    else
+    {
+        expected = temp / (input.getFileNameWithoutExtension() + "-pumped.wav");
+    }
+
+    const auto run = runWith (args);
+
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.isEmpty()) << run.err;
+    EXPECT_TRUE (run.out.startsWith (expected.getFileName() + ":")) << run.out;
+    EXPECT_TRUE (run.out.contains ("dBFS")) << run.out;
+
+    const auto written = readAudio (expected);
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->formatName, juce::WavAudioFormat().getFormatName());
+    EXPECT_EQ (written->bitsPerSample, 24);
+    EXPECT_EQ (written->sampleRate, row.sampleRate);
+    EXPECT_EQ (written->samples.getNumChannels(), row.numChannels);
+    EXPECT_EQ (written->samples.getNumSamples(), row.numSamples);
+    EXPECT_TRUE (allFinite (written->samples));
+    EXPECT_GT (rms (written->samples), 0.01);
+
+    // Nothing else appeared: no temporary files left over.
+    auto expectedContents = juce::StringArray { input.getFileName(), expected.getRelativePathFrom (temp.folder) };
+    if (row.usesOutputFolder)
+        expectedContents.add ("renders");
+    expectedContents.sort (false);
+    EXPECT_EQ (temp.contents(), expectedContents);
+}
+
+// The lengths are not whole numbers of 64-sample blocks, so the last block is short.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P (Table, RenderToolFiles, testing::Values (
+    FileCase { "stereo wav, named output",   "song.wav",   2, 44100.0, 44100, true,  false },
+    FileCase { "mono wav, default name",     "voice.wav",  1, 48000.0, 48001, false, false },
+    FileCase { "stereo aiff, default name",  "loop.aiff",  2, 22050.0, 22079, false, false },
+    FileCase { "mono flac, output folder",   "take.flac",  1, 96000.0, 96031, false, true }));
+// clang-format on
+
+TEST (RenderTool, SwitchedOffOutputEqualsInputToTheLastBit)
+{
+    for (const auto numChannels : { 1, 2 })
+    {
+        TempFolder temp;
+        writeWav (temp / "in.wav", makeTone (numChannels, 44100.0, 44100, 0.9f));
+
+        const auto run = runWith ({ "--block", "64", "--set", Parameters::onParam.toString() + "=0", (temp / "in.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto input = readAudio (temp / "in.wav");
+        const auto output = readAudio (temp / "in-pumped.wav");
+        ASSERT_TRUE (input && output);
+        ASSERT_EQ (output->samples.getNumChannels(), numChannels);
+        ASSERT_EQ (output->samples.getNumSamples(), input->samples.getNumSamples());
+        EXPECT_LE (largestDifference (input->samples, output->samples), oneStepOf24Bits);
+    }
+}
+
+// With no dip, only the output gain changes the level; the last value given for an ID wins.
+TEST (RenderTool, ParameterValuesReachTheProcessor)
+{
+    struct Case
+    {
+        juce::StringArray gains;
+        double expectedDecibels;
+    };
+
+    const Case cases[] { { { "0" }, 0.0 }, { { "-6" }, -6.0 }, { { "6", "-6" }, -6.0 }, { { "-12", "3.5" }, 3.5 } };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        writeWav (temp / "in.wav", makeTone (2, 44100.0, 44100, 0.25f));
+
+        juce::StringArray args { "--set", Parameters::depthParam.toString() + "=0" };
+
+        for (const auto& gain : c.gains)
+            args.addArray ({ "--set", Parameters::gainParam.toString() + "=" + gain });
+
+        args.add ((temp / "in.wav").getFullPathName());
+        const auto run = runWith (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto input = readAudio (temp / "in.wav");
+        const auto output = readAudio (temp / "in-pumped.wav");
+        ASSERT_TRUE (input && output);
+
+        // Skip the first 50 ms, where the output gain glides to its value.
+        const auto skip = 2205;
+        const auto change = juce::Decibels::gainToDecibels (rms (output->samples, skip) / rms (input->samples, skip));
+        EXPECT_NEAR (change, c.expectedDecibels, 0.2) << c.gains.joinIntoString (" then ").toStdString();
+    }
+}
+
+TEST (RenderTool, NonFiniteOutputIsWrittenAsSilenceWithAWarning)
+{
+    TempFolder temp;
+    auto tone = makeTone (2, 44100.0, 4410);
+    tone.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    tone.setSample (1, 200, std::numeric_limits<float>::infinity());
+    writeWav (temp / "in.wav", tone, 44100.0, 32); // floating point keeps them
+
+    // Switched off, the processor hands its input straight through.
+    const auto run = runWith ({ "--set", Parameters::onParam.toString() + "=0", (temp / "in.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.contains ("2 output samples were not finite")) << run.err;
+
+    const auto output = readAudio (temp / "in-pumped.wav");
+    ASSERT_TRUE (output.has_value());
+    EXPECT_EQ (output->samples.getSample (0, 100), 0.0f);
+    EXPECT_EQ (output->samples.getSample (1, 200), 0.0f);
+    EXPECT_NEAR (output->samples.getSample (0, 101), tone.getSample (0, 101), oneStepOf24Bits);
+}
+
+TEST (RenderTool, WarnsWhenTheOutputClips)
+{
+    TempFolder temp;
+    writeWav (temp / "in.wav", makeTone (2, 44100.0, 4410, 0.9f));
+
+    const auto run = runWith ({ "--set", Parameters::depthParam.toString() + "=0", "--set", Parameters::gainParam.toString() + "=12",
+                                (temp / "in.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.contains ("clipped")) << run.err;
+}
+
+TEST (RenderTool, ReportsProgressOnlyForLongInputs)
+{
+    for (const auto seconds : { 29, 31 })
+    {
+        TempFolder temp;
+        const auto sampleRate = 1000.0; // keeps a long file small
+        writeWav (temp / "long.wav", makeTone (1, sampleRate, seconds * (int) sampleRate), sampleRate);
+
+        const auto run = runWith ({ (temp / "long.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (run.err.contains ("100%"), seconds > render::progressThresholdSeconds) << run.err;
+        EXPECT_TRUE (run.out.contains ("long-pumped.wav")) << run.out;
+    }
+}
+
+TEST (RenderTool, HelpListsEveryParameter)
+{
+    const auto run = runWith ({ "--help" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE (run.err.isEmpty());
+
+    BrevantAudioProcessor processor;
+    const auto lines = juce::StringArray::fromLines (run.out);
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter&> (*parameter).getParameterID();
+        const auto listed = std::any_of (lines.begin(), lines.end(), [&] (const juce::String& line) { return line.trim().startsWith (id + " "); });
+        EXPECT_TRUE (listed) << id;
+    }
+}
+
+//==============================================================================
+// The host side, seen from a processor that records what it is told.
+
+struct Recording
+{
+    struct Block
+    {
+        int numSamples = 0, numChannels = 0;
+        double bpm = 0.0, ppq = 0.0;
+        bool playing = false;
+        float level = 0.0f, depth = 0.0f;
+    };
+
+    std::vector<std::pair<double, int>> preparations;
+    std::vector<Block> blocks;
+    bool blockBeforePreparation = false;
+};
+
+class RecordingProcessor final : public juce::AudioProcessor
+{
+public:
+    static constexpr float levelAfterPreparation = 0.25f; // as a stored default preset would set it
+
+    explicit RecordingProcessor (Recording& recordingToUse)
+        : juce::AudioProcessor (BusesProperties()
+                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+          recording (recordingToUse)
+    {
+        addParameter (level = new juce::AudioParameterFloat (juce::ParameterID { "Level", 1 }, "Level", 0.0f, 1.0f, 0.5f));
+        addParameter (depth = new juce::AudioParameterFloat (juce::ParameterID { Parameters::depthParam.toString(), 1 },
+                                                             Parameters::depthParam.toString(), 0.0f, 1.0f, 0.5f));
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto output = layouts.getMainOutputChannelSet();
+        return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
+               && layouts.getMainInputChannelSet() == output;
+    }
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override
+    {
+        recording.preparations.emplace_back (sampleRate, maximumBlockSize);
+        level->setValueNotifyingHost (levelAfterPreparation);
+    }
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        recording.blockBeforePreparation |= recording.preparations.empty();
+        Recording::Block block;
+        block.numSamples = buffer.getNumSamples();
+        block.numChannels = getTotalNumOutputChannels();
+        block.level = level->get();
+        block.depth = depth->get();
+
+        if (auto* host = getPlayHead())
+            if (const auto position = host->getPosition())
+            {
+                block.bpm = position->getBpm().orFallback (0.0);
+                block.ppq = position->getPpqPosition().orFallback (-1.0);
+                block.playing = position->getIsPlaying();
+            }
+
+        recording.blocks.push_back (block);
+    }
+
+    void releaseResources() override {}
+    const juce::String getName() const override { return "Recorder"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    Recording& recording;
+    juce::AudioParameterFloat* level = nullptr;
+    juce::AudioParameterFloat* depth = nullptr;
+};
+
+render::ProcessorFactory recorderFactory (Recording& recording)
+{
+    return [&recording] { return std::make_unique<RecordingProcessor> (recording); };
+}
+
+TEST (RenderToolHost, TransportAdvancesByEachBlockAsAHostWould)
+{
+    struct Case
+    {
+        juce::StringArray options;
+        int numChannels, blockSize;
+        double bpm, startPpq;
+        bool playing;
+    };
+
+    const Case cases[] {
+        { {}, 2, 512, 120.0, 0.0, true },
+        { { "--block", "64", "--bpm", "93.5", "--start-ppq", "8.25" }, 1, 64, 93.5, 8.25, true },
+        { { "--block", "100", "--stopped", "--start-ppq", "3" }, 2, 100, 120.0, 3.0, false },
+    };
+    const auto sampleRate = 44100.0;
+    const auto numSamples = 10007;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        TempFolder temp;
+        writeWav (temp / "in.wav", makeTone (c.numChannels, sampleRate, numSamples), sampleRate);
+
+        Recording recording;
+        auto args = c.options;
+        args.add ((temp / "in.wav").getFullPathName());
+        const auto run = runWith (args, recorderFactory (recording));
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        ASSERT_EQ (recording.preparations.size(), 1u);
+        EXPECT_EQ (recording.preparations[0], std::make_pair (sampleRate, c.blockSize));
+        EXPECT_FALSE (recording.blockBeforePreparation);
+
+        const auto expectedBlocks = (numSamples + c.blockSize - 1) / c.blockSize;
+        ASSERT_EQ ((int) recording.blocks.size(), expectedBlocks);
+
+        int samplesBefore = 0;
+
+        for (const auto& block : recording.blocks)
+        {
+            EXPECT_EQ (block.numSamples, juce::jmin (c.blockSize, numSamples - samplesBefore));
+            EXPECT_EQ (block.numChannels, c.numChannels);
+            EXPECT_EQ (block.bpm, c.bpm);
+            EXPECT_EQ (block.playing, c.playing);
+            const auto expectedPpq = c.playing ? c.startPpq + samplesBefore * c.bpm / (60.0 * sampleRate) : c.startPpq;
+            EXPECT_NEAR (block.ppq, expectedPpq, 1.0e-9);
+            samplesBefore += block.numSamples;
+        }
+
+        EXPECT_EQ (samplesBefore, numSamples);
+    }
+}
+
+// The processor's first preparation may load the user's default preset; the command
+// line must win over it, and leave alone what it does not mention.
+TEST (RenderToolHost, SettingsAreAppliedAfterPreparation)
+{
+    struct Case
+    {
+        juce::StringArray options;
+        float expectedLevel;
+    };
+
+    const Case cases[] {
+        { {}, RecordingProcessor::levelAfterPreparation },
+        { { "--set", "Level=0.75" }, 0.75f },
+        { { "--set", "Level=1", "--set", "Level=0" }, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        writeWav (temp / "in.wav", makeTone (2, 44100.0, 1000));
+
+        Recording recording;
+        auto args = c.options;
+        args.add ((temp / "in.wav").getFullPathName());
+        ASSERT_EQ (runWith (args, recorderFactory (recording)).exitCode, 0);
+        ASSERT_FALSE (recording.blocks.empty());
+
+        for (const auto& block : recording.blocks)
+            EXPECT_EQ (block.level, c.expectedLevel) << c.options.joinIntoString (" ");
+    }
+}
+
+//==============================================================================
+// The built-in demo.
+
+TEST (RenderToolDemo, WritesTheDryLoopAndThePumpedLoop)
+{
+    TempFolder temp;
+    const auto folder = temp / "demo"; // does not exist yet
+
+    const auto run = runWith ({ "--out-dir", folder.getFullPathName(), "--block", "256" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.out.contains (render::demoPumpedName)) << run.out;
+
+    juce::StringArray expectedContents { "demo", "demo/" + render::demoDryName, "demo/" + render::demoPumpedName };
+    expectedContents.sort (false);
+    EXPECT_EQ (temp.contents(), expectedContents);
+
+    const auto dry = readAudio (folder.getChildFile (render::demoDryName));
+    const auto pumped = readAudio (folder.getChildFile (render::demoPumpedName));
+    ASSERT_TRUE (dry && pumped);
+
+    const auto beatLength = juce::roundToInt (render::demo::sampleRate * 60.0 / render::demo::bpm);
+
+    for (const auto* audio : { &*dry, &*pumped })
+    {
+        EXPECT_EQ (audio->formatName, juce::WavAudioFormat().getFormatName());
+        EXPECT_EQ (audio->bitsPerSample, 24);
+        EXPECT_EQ (audio->sampleRate, render::demo::sampleRate);
+        EXPECT_EQ (audio->samples.getNumChannels(), 2);
+        EXPECT_EQ (audio->samples.getNumSamples(), render::demo::numBeats * beatLength);
+        EXPECT_TRUE (allFinite (audio->samples));
+    }
+
+    // Loud enough to hear, with room left below full scale.
+    const auto peak = dry->samples.getMagnitude (0, dry->samples.getNumSamples());
+    EXPECT_GT (peak, 0.5f);
+    EXPECT_LT (peak, 0.9f);
+}
+
+TEST (RenderToolDemo, LoopIsTheSameEveryTime)
+{
+    const auto first = render::demo::createLoop();
+    const auto second = render::demo::createLoop();
+    ASSERT_EQ (first.getNumSamples(), second.getNumSamples());
+    EXPECT_EQ (largestDifference (first, second), 0.0f);
+}
+
+TEST (RenderToolDemo, OwnSettingsGiveWayToTheCommandLine)
+{
+    const auto demoDepth = [] {
+        for (const auto& setting : render::demo::settings())
+            if (setting.id == Parameters::depthParam.toString())
+                return (float) setting.value;
+
+        return -1.0f;
+    }();
+    ASSERT_GT (demoDepth, 0.5f) << "the demo should dip deeper than the default";
+
+    struct Case
+    {
+        juce::StringArray options;
+        float expectedDepth;
+    };
+
+    const Case cases[] { { {}, demoDepth }, { { "--set", Parameters::depthParam.toString() + "=0.3" }, 0.3f } };
+
+    for (const auto& c : cases)
+    {
+        TempFolder temp;
+        Recording recording;
+        auto args = c.options;
+        args.addArray ({ "--out-dir", temp.folder.getFullPathName() });
+        ASSERT_EQ (runWith (args, recorderFactory (recording)).exitCode, 0);
+        ASSERT_FALSE (recording.blocks.empty());
+        EXPECT_EQ (recording.blocks.front().bpm, render::demo::bpm);
+        EXPECT_FLOAT_EQ (recording.blocks.front().depth, c.expectedDepth);
+    }
+}
+} // namespace

@@ -1,0 +1,525 @@
+#include "render/Render.h"
+
+#include "plugin/PluginProcessor.h"
+#include "render/DemoLoop.h"
+#include "render/RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace render
+{
+namespace
+{
+constexpr double defaultFileBpm = 120.0;
+constexpr double minimumSampleRate = 1000.0;
+constexpr double maximumSampleRate = 768000.0;
+constexpr int outputBitDepth = 24;
+
+int fail (juce::OutputStream& err, int code, const juce::String& message)
+{
+    err << "plindo2-render: error: " << message << "\n";
+
+    if (code == badUsage)
+        err << "Run plindo2-render --help for usage.\n";
+
+    err.flush();
+    return code;
+}
+
+// What a host's transport would tell the processor: a fixed tempo, and a song position
+// that moves on by each block's length while playing.
+class RenderPlayHead final : public juce::AudioPlayHead
+{
+public:
+    RenderPlayHead (double sampleRateToUse, double bpmToUse, double startPpqToUse, bool isPlayingToUse)
+        : sampleRate (sampleRateToUse), bpm (bpmToUse), startPpq (startPpqToUse), playing (isPlayingToUse)
+    {
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature {});
+        info.setTimeInSamples (samplesElapsed);
+        info.setTimeInSeconds ((double) samplesElapsed / sampleRate);
+        info.setPpqPosition (startPpq + (double) samplesElapsed * bpm / (60.0 * sampleRate));
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    void advance (int numSamples)
+    {
+        if (playing)
+            samplesElapsed += numSamples;
+    }
+
+private:
+    double sampleRate, bpm, startPpq;
+    bool playing;
+    juce::int64 samplesElapsed = 0;
+};
+
+// Peak and RMS over all channels of everything it has been shown.
+class LevelMeter
+{
+public:
+    void measure (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto magnitude = std::abs (samples[i]);
+                peak = juce::jmax (peak, magnitude);
+                sumOfSquares += (double) magnitude * magnitude;
+            }
+        }
+
+        count += (juce::int64) buffer.getNumChannels() * buffer.getNumSamples();
+    }
+
+    float getPeak() const { return peak; }
+
+    juce::String describe() const
+    {
+        const auto rms = count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0;
+        return "peak " + decibels (peak) + ", RMS " + decibels (rms);
+    }
+
+    static juce::String decibels (double gain)
+    {
+        if (gain <= 0.0)
+            return "-inf dBFS";
+
+        const auto level = 20.0 * std::log10 (gain);
+        return (level >= 0.05 ? "+" : "") + juce::String (level, 1) + " dBFS";
+    }
+
+private:
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    juce::int64 count = 0;
+};
+
+juce::String formatDuration (double seconds)
+{
+    if (seconds < 60.0)
+        return juce::String (seconds, 1) + " s";
+
+    const auto minutes = (int) (seconds / 60.0);
+    const auto rest = seconds - 60.0 * minutes;
+    return juce::String (minutes) + ":" + juce::String (rest, 1).paddedLeft ('0', 4);
+}
+
+juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->getParameterID() == id)
+                return ranged;
+
+    return nullptr;
+}
+
+// Empty when the setting names a parameter and fits its range.
+juce::String checkSetting (juce::AudioProcessor& processor, const ParameterSetting& setting)
+{
+    auto* parameter = findParameter (processor, setting.id);
+
+    if (parameter == nullptr)
+        return "unknown parameter ID '" + setting.id + "' (run --help for the list)";
+
+    const auto value = setting.value;
+    const auto text = setting.id + "=" + juce::String (value);
+
+    if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+        return (value == 0.0 || value == 1.0) ? juce::String() : text + ": a switch takes 0 or 1";
+
+    const auto& range = parameter->getNormalisableRange();
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    {
+        const auto last = choice->choices.size() - 1;
+        const auto isIndex = value == std::floor (value) && value >= 0.0 && value <= last;
+        return isIndex ? juce::String() : text + ": a note value takes a whole number from 0 to " + juce::String (last);
+    }
+
+    if (value < range.start || value > range.end)
+        return text + " is out of range (" + juce::String (range.start) + " to " + juce::String (range.end) + ")";
+
+    return {};
+}
+
+void applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
+{
+    for (const auto& setting : settings)
+        if (auto* parameter = findParameter (processor, setting.id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) setting.value));
+}
+
+bool setChannelCount (juce::AudioProcessor& processor, int numChannels)
+{
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    auto layout = processor.getBusesLayout();
+
+    for (auto& bus : layout.inputBuses)
+        bus = channelSet;
+
+    for (auto& bus : layout.outputBuses)
+        bus = channelSet;
+
+    return processor.setBusesLayout (layout);
+}
+
+juce::String describeChannels (int numChannels)
+{
+    return numChannels == 1 ? "mono" : numChannels == 2 ? "stereo" : juce::String (numChannels) + " channels";
+}
+
+// Everything one file render needs besides the processor.
+struct Job
+{
+    juce::File input, output;
+    std::vector<ParameterSetting> settings;
+    double bpm = defaultFileBpm;
+    double startPpq = 0.0;
+    bool playing = true;
+    int blockSize = RenderOptions::defaultBlockSize;
+    juce::File folderToCreate; // made only once there is something to write into it
+};
+
+// Empty on success, also when there is no folder to create.
+juce::String createFolder (const juce::File& folder)
+{
+    if (folder == juce::File() || folder.isDirectory())
+        return {};
+
+    if (const auto result = folder.createDirectory(); result.failed())
+        return "cannot create the output folder '" + folder.getFullPathName() + "': " + result.getErrorMessage();
+
+    return {};
+}
+
+// Replaces samples a WAV file cannot hold, and says how many there were.
+int replaceNonFinite (juce::AudioBuffer<float>& buffer)
+{
+    int replaced = 0;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                samples[i] = 0.0f;
+                ++replaced;
+            }
+        }
+    }
+
+    return replaced;
+}
+
+int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStream& out, juce::OutputStream& err)
+{
+    const auto& input = job.input;
+    const auto& output = job.output;
+
+    if (input.isDirectory())
+        return fail (err, failed, "INPUT '" + input.getFullPathName() + "' is a folder, not an audio file");
+
+    if (! input.existsAsFile())
+        return fail (err, failed, "cannot find INPUT '" + input.getFullPathName() + "'");
+
+    if (output == input)
+        return fail (err, failed, "OUTPUT '" + output.getFullPathName() + "' would overwrite INPUT");
+
+    if (output.isDirectory())
+        return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': it is a folder");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (input));
+
+    if (reader == nullptr)
+    {
+        if (! input.hasReadAccess() || juce::FileInputStream (input).failedToOpen())
+            return fail (err, failed, "cannot read INPUT '" + input.getFullPathName() + "'");
+
+        juce::StringArray known;
+
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+            known.add (formats.getKnownFormat (i)->getFormatName());
+
+        return fail (err, failed, "INPUT '" + input.getFullPathName() + "' is not an audio file this tool reads ("
+                                      + known.joinIntoString (", ") + ")");
+    }
+
+    const auto numChannels = (int) reader->numChannels;
+    const auto sampleRate = reader->sampleRate;
+    const auto totalSamples = reader->lengthInSamples;
+
+    if (numChannels < 1 || numChannels > 2)
+        return fail (err, failed, "INPUT '" + input.getFileName() + "' has " + juce::String (numChannels)
+                                      + " channels; only mono and stereo files can be rendered");
+
+    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
+        return fail (err, failed, "INPUT '" + input.getFileName() + "' has an unusable sample rate ("
+                                      + juce::String (sampleRate) + " Hz)");
+
+    if (totalSamples <= 0)
+        return fail (err, failed, "INPUT '" + input.getFileName() + "' contains no audio");
+
+    // Set up as a host would: layout and rate first, then prepare, and only then the
+    // parameter values, since the first preparation may load the user's default preset.
+    if (! setChannelCount (processor, numChannels))
+        return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
+
+    RenderPlayHead playHead (sampleRate, job.bpm, job.startPpq, job.playing);
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
+    processor.prepareToPlay (sampleRate, job.blockSize);
+    applySettings (processor, job.settings);
+
+    // A failed run must never leave a cut-short file under the requested name: write
+    // beside it and move into place at the end.
+    if (const auto problem = createFolder (job.folderToCreate); problem.isNotEmpty())
+    {
+        processor.setPlayHead (nullptr);
+        return fail (err, failed, problem);
+    }
+
+    juce::TemporaryFile temporary (output);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+
+    if (stream->failedToOpen())
+    {
+        processor.setPlayHead (nullptr);
+        return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, outputBitDepth, {}, 0));
+
+    if (writer == nullptr)
+    {
+        processor.setPlayHead (nullptr);
+        return fail (err, failed, "cannot write a " + juce::String (outputBitDepth) + "-bit WAV at "
+                                      + juce::String (sampleRate) + " Hz to '" + output.getFullPathName() + "'");
+    }
+
+    stream.release(); // the writer owns it now
+
+    const auto showProgress = (double) totalSamples > progressThresholdSeconds * sampleRate;
+    int nextTenth = 1;
+
+    if (showProgress)
+        err << "rendering " << input.getFileName() << ":";
+
+    juce::AudioBuffer<float> buffer (numChannels, job.blockSize);
+    juce::MidiBuffer midi;
+    LevelMeter inputLevel, outputLevel;
+    int nonFiniteSamples = 0;
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    juce::String problem;
+
+    for (juce::int64 position = 0; position < totalSamples;)
+    {
+        const auto numSamples = (int) juce::jmin ((juce::int64) job.blockSize, totalSamples - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
+        if (! reader->read (&block, 0, numSamples, position, true, true))
+        {
+            problem = "cannot read INPUT '" + input.getFileName() + "' beyond sample " + juce::String (position);
+            break;
+        }
+
+        inputLevel.measure (block);
+        processor.processBlock (block, midi);
+        playHead.advance (numSamples);
+        nonFiniteSamples += replaceNonFinite (block);
+        outputLevel.measure (block);
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, numSamples))
+        {
+            problem = "writing OUTPUT '" + output.getFullPathName() + "' failed (disk full?)";
+            break;
+        }
+
+        position += numSamples;
+
+        while (showProgress && nextTenth <= 10 && position * 10 >= nextTenth * totalSamples)
+        {
+            err << " " << nextTenth * 10 << "%";
+            err.flush();
+            ++nextTenth;
+        }
+    }
+
+    if (showProgress)
+        err << "\n";
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    writer.reset(); // completes the header and closes the file
+
+    if (problem.isNotEmpty())
+        return fail (err, failed, problem);
+
+    // The writer cannot report a failure while closing; a short file shows it.
+    const auto expectedDataBytes = totalSamples * numChannels * (outputBitDepth / 8);
+
+    if (temporary.getFile().getSize() < expectedDataBytes)
+        return fail (err, failed, "writing OUTPUT '" + output.getFullPathName() + "' failed (disk full?)");
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail (err, failed, "cannot move the rendered file into place at '" + output.getFullPathName() + "'");
+
+    const auto elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    const auto audioSeconds = (double) totalSamples / sampleRate;
+    const auto realTimeFactor = audioSeconds / juce::jmax (elapsedSeconds, 1.0e-6);
+
+    if (nonFiniteSamples > 0)
+        err << "plindo2-render: warning: " << nonFiniteSamples << " output samples were not finite numbers and were written as silence\n";
+
+    if (outputLevel.getPeak() > 1.0f)
+        err << "plindo2-render: warning: the output peaks at " << LevelMeter::decibels (outputLevel.getPeak())
+            << " and is clipped in the file; lower " << Parameters::gainParam.toString() << "\n";
+
+    const auto speed = realTimeFactor < 10.0 ? juce::String (realTimeFactor, 1) : juce::String (juce::roundToInt (realTimeFactor));
+
+    out << output.getFileName() << ": " << formatDuration (audioSeconds) << ", " << describeChannels (numChannels) << " "
+        << juce::String (juce::roundToInt (sampleRate)) << " Hz | in " << inputLevel.describe() << " | out "
+        << outputLevel.describe() << " | " << juce::String (elapsedSeconds, 2) << " s, " << speed << "x real time\n";
+    out.flush();
+    err.flush();
+    return success;
+}
+
+// Writes the demo loop under its final name; the pumped version is then rendered from
+// that file, exactly as a user's file would be.
+int writeDemoLoop (const juce::File& target, const juce::File& folderToCreate, juce::OutputStream& err)
+{
+    if (target.isDirectory())
+        return fail (err, failed, "cannot write '" + target.getFullPathName() + "': it is a folder");
+
+    if (const auto problem = createFolder (folderToCreate); problem.isNotEmpty())
+        return fail (err, failed, problem);
+
+    const auto loop = demo::createLoop();
+    juce::TemporaryFile temporary (target);
+
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+
+        if (stream->failedToOpen())
+            return fail (err, failed, "cannot write '" + target.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), demo::sampleRate, (unsigned int) demo::numChannels, outputBitDepth, {}, 0));
+
+        if (writer == nullptr)
+            return fail (err, failed, "cannot write '" + target.getFullPathName() + "'");
+
+        stream.release();
+
+        if (! writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples()))
+            return fail (err, failed, "writing '" + target.getFullPathName() + "' failed (disk full?)");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail (err, failed, "cannot move the demo loop into place at '" + target.getFullPathName() + "'");
+
+    return success;
+}
+
+juce::File outputFolderFor (const RenderOptions& options, const juce::File& fallback)
+{
+    return options.outputFolder != juce::File() ? options.outputFolder : fallback;
+}
+
+juce::String demoDescription()
+{
+    juce::StringArray settings;
+
+    for (const auto& setting : demo::settings())
+        settings.add (setting.id + "=" + juce::String (setting.value));
+
+    return "The demo renders at " + juce::String (demo::bpm, 0) + " bpm with " + settings.joinIntoString (", ")
+           + " unless --set says otherwise.\n";
+}
+} // namespace
+
+int runRender (const juce::StringArray& args, juce::OutputStream& out, juce::OutputStream& err)
+{
+    return runRender (args, out, err, [] { return std::make_unique<BrevantAudioProcessor>(); });
+}
+
+int runRender (const juce::StringArray& args,
+               juce::OutputStream& out,
+               juce::OutputStream& err,
+               const ProcessorFactory& createProcessor)
+{
+    const auto parsed = parseArguments (args);
+
+    if (parsed.error.isNotEmpty())
+        return fail (err, badUsage, parsed.error);
+
+    const auto& options = parsed.options;
+    const auto processor = createProcessor();
+
+    if (options.showHelp)
+    {
+        out << helpText (*processor) << "\n" << demoDescription()
+            << "\nExit status: 0 on success, 1 when a file cannot be read or written, 2 for a wrong command line.\n";
+        out.flush();
+        return success;
+    }
+
+    for (const auto& setting : options.settings)
+        if (const auto problem = checkSetting (*processor, setting); problem.isNotEmpty())
+            return fail (err, badUsage, problem);
+
+    Job job;
+    job.folderToCreate = options.outputFolder;
+    job.startPpq = options.startPpq;
+    job.playing = options.playing;
+    job.blockSize = options.blockSize;
+
+    if (options.rendersDemo())
+    {
+        const auto demoFolder = outputFolderFor (options, juce::File::getCurrentWorkingDirectory());
+        job.input = demoFolder.getChildFile (demoDryName);
+        job.output = demoFolder.getChildFile (demoPumpedName);
+        job.bpm = options.bpm.value_or (demo::bpm);
+        job.settings = demo::settings();
+
+        if (const auto result = writeDemoLoop (job.input, job.folderToCreate, err); result != success)
+            return result;
+
+        out << "demo loop: " << job.input.getFullPathName() << "\n";
+    }
+    else
+    {
+        job.input = options.input;
+        job.output = options.output != juce::File()
+                         ? options.output
+                         : outputFolderFor (options, options.input.getParentDirectory())
+                               .getChildFile (options.input.getFileNameWithoutExtension() + outputSuffix + ".wav");
+        job.bpm = options.bpm.value_or (defaultFileBpm);
+    }
+
+    job.settings.insert (job.settings.end(), options.settings.begin(), options.settings.end());
+    return renderFile (*processor, job, out, err);
+}
+} // namespace render

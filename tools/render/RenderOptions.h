@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
+#include <vector>
+
+namespace render
+{
+// One `--set ID=value`: the value is already known to be a finite number; whether the
+// ID exists and the value fits its range is checked against the processor.
+struct ParameterSetting
+{
+    juce::String id;
+    double value = 0.0;
+};
+
+struct RenderOptions
+{
+    static constexpr int defaultBlockSize = 512;
+    static constexpr int maximumBlockSize = 65536;
+    static constexpr double minimumBpm = 1.0;
+    static constexpr double maximumBpm = 999.0;
+
+    bool showHelp = false;
+
+    juce::File input;  // none: render the built-in demo loop
+    juce::File output; // none: derive the name from the input, or use the demo's names
+    juce::File outputFolder;
+
+    // Applied in order after the processor is prepared, so a later setting of the same
+    // ID wins.
+    std::vector<ParameterSetting> settings;
+
+    std::optional<double> bpm; // none: 120 for files, the demo's own tempo for the demo
+    double startPpq = 0.0;
+    bool playing = true;
+    int blockSize = defaultBlockSize;
+
+    bool rendersDemo() const { return input == juce::File(); }
+};
+
+struct ParseResult
+{
+    RenderOptions options;
+    juce::String error; // empty on success
+};
+
+// Relative paths are taken from the current working directory.
+ParseResult parseArguments (const juce::StringArray& args);
+
+// Usage, options and the processor's parameters with their ranges and defaults.
+juce::String helpText (const juce::AudioProcessor& processor);
+
+// Strict number reading: the whole text must be a finite number ("nan", "inf", "1x"
+// and "" are refused).
+std::optional<double> parseFiniteNumber (const juce::String& text);
+} // namespace render
