@@ -170,8 +170,19 @@ bool PresetManager::savePreset (const juce::String& name)
 
 bool PresetManager::loadPreset (const juce::String& name)
 {
-    if (! isValidPresetName (name))
+    auto tree = readPresetFile (findPreset (name));
+
+    if (! tree.isValid())
         return false;
+
+    replaceState (tree, name);
+    return true;
+}
+
+juce::File PresetManager::findPreset (const juce::String& name) const
+{
+    if (! isValidPresetName (name))
+        return {};
 
     juce::File candidate;
 
@@ -180,23 +191,43 @@ bool PresetManager::loadPreset (const juce::String& name)
         if (isPresetFile (file) && file.getFileNameWithoutExtension().equalsIgnoreCase (name))
             candidate = file;
 
-    if (! candidate.existsAsFile())
-        return false;
+    return candidate;
+}
 
-    const auto xml = juce::XmlDocument::parse (candidate);
-
-    if (xml == nullptr)
-        return false;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    auto tree = readPresetFile (file);
 
     if (! tree.isValid())
         return false;
 
-    Parameters::dropUnusableValues (tree);
-    parameterState.replaceState (tree); // re-binds currentPresetName through valueTreeRedirected
-    currentPresetName = name;
+    const auto name = file.getFileNameWithoutExtension();
+    replaceState (tree, isValidPresetName (name) ? name : juce::String());
     return true;
+}
+
+juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (tree.isValid())
+        Parameters::dropUnusableValues (tree);
+
+    return tree;
+}
+
+void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent)
+{
+    parameterState.replaceState (tree); // re-binds currentPresetName through valueTreeRedirected
+    currentPresetName = nameToMakeCurrent;
 }
 
 juce::StringArray PresetManager::getAllPresets() const

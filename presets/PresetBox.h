@@ -28,6 +28,17 @@ public:
     // loaded; a missing or unreadable file changes nothing.
     bool loadPreset (const juce::String& name);
 
+    // The file loadPreset (name) would load; File() when there is none.
+    juce::File findPreset (const juce::String& name) const;
+
+    // Loads any preset file, wherever it is. The file's base name becomes current (the
+    // empty name if it could not name a preset). Returns whether the file was loaded.
+    bool loadPresetFile (const juce::File& file);
+
+    // The state tree a preset file holds; invalid when the file is missing, is not XML,
+    // or its root element does not convert to a tree.
+    static juce::ValueTree readPresetFile (const juce::File& file);
+
     // Names of the presets in the folder and in its direct sub-folders, in menu order:
     // entries sorted by lower-cased path, each sub-folder's presets in place of its name.
     juce::StringArray getAllPresets() const;
@@ -55,6 +66,8 @@ public:
     void valueTreeRedirected (juce::ValueTree&) override;
 
 private:
+    void replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent);
+
     juce::AudioProcessorValueTreeState& parameterState;
     juce::Value currentPresetName;
 

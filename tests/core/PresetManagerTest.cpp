@@ -275,6 +275,25 @@ TEST_F (PresetStore, DeepFilesLoadButAreNotListed)
     EXPECT_EQ (store().getCurrentPresetName(), "Sub");
 }
 
+TEST_F (PresetStore, AnyPresetFileCanBeLoadedByItsPath)
+{
+    const auto elsewhere = createEntry (scratchFolder(), "elsewhere/Shared Kick.preset", presetWithDepth (0.35f, "Kick"));
+    const auto unnamable = createEntry (scratchFolder(), "elsewhere/..preset", presetWithDepth (0.65f));
+
+    ASSERT_TRUE (store().loadPresetFile (elsewhere));
+    EXPECT_NEAR (depth(), 0.35f, 1e-6f);
+    EXPECT_EQ (store().getCurrentPresetName(), "Shared Kick");
+
+    ASSERT_TRUE (store().loadPresetFile (unnamable));
+    EXPECT_NEAR (depth(), 0.65f, 1e-6f);
+    EXPECT_EQ (nameInTree(), "");
+
+    EXPECT_FALSE (store().loadPresetFile (elsewhere.getSiblingFile ("missing.preset")));
+    EXPECT_FALSE (store().loadPresetFile (elsewhere.getParentDirectory()));
+    EXPECT_NEAR (depth(), 0.65f, 1e-6f);
+    elsewhere.getParentDirectory().deleteRecursively();
+}
+
 TEST_F (PresetStore, OfSeveralMatchesTheLastOneTraversedIsLoaded)
 {
     createEntry (folder(), "Kick.preset", presetWithDepth (0.25f));
@@ -345,6 +364,7 @@ TEST_F (PresetStore, MalformedFilesChangeNothing)
         createEntry (folder(), "Broken.preset", content);
 
         EXPECT_FALSE (store().loadPreset ("Broken"));
+        EXPECT_FALSE (store().loadPresetFile (folder().getChildFile ("Broken.preset")));
         EXPECT_NEAR (depth(), 0.4f, 1e-6f);
         EXPECT_EQ (store().getCurrentPresetName(), "Before");
     }
