@@ -7,7 +7,7 @@ namespace
 // Longest file name most file systems accept, in bytes.
 constexpr size_t maximumFileNameBytes = 255;
 
-juce::File presetFolder()
+juce::File userPresetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
         .getChildFile ("Application Support")
@@ -15,7 +15,7 @@ juce::File presetFolder()
 }
 
 // Where presets were kept before they moved to the application data folder.
-juce::File legacyPresetFolder()
+juce::File userLegacyPresetFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
         .getChildFile ("TrelVik/Presets/Plindo2");
@@ -84,7 +84,7 @@ bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 }
 } // namespace
 
-const juce::File PresetManager::defaultDirectory = presetFolder();
+const juce::File PresetManager::defaultDirectory = userPresetFolder();
 const juce::String PresetManager::extension { ".preset" };
 const juce::String PresetManager::presetNameProperty { "presetName" };
 
@@ -92,7 +92,7 @@ namespace
 {
 // Runs once per loading of the module, before any processor exists.
 const bool legacyPresetsMigrated = [] {
-    PresetManager::migrateLegacyFolder (legacyPresetFolder(), PresetManager::defaultDirectory);
+    PresetManager::migrateLegacyFolder (userLegacyPresetFolder(), PresetManager::defaultDirectory);
     return true;
 }();
 } // namespace
