@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -15,21 +16,20 @@ namespace
 {
 constexpr float oneStepOf24Bits = 1.0f / 8388607.0f;
 
-// The test run's own scratch folder; the shared temporary folder only when run by hand.
-// (Other test runs on the machine may pick the same names in the shared one at once.)
-juce::File scratchFolder()
-{
-    const juce::File scratch (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
-    return scratch.isDirectory() ? scratch : juce::File::getSpecialLocation (juce::File::tempDirectory);
-}
-
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, removed afterwards. The name is random because
+// other test processes may be doing the same in the same temporary folder.
 struct TempFolder
 {
-    TempFolder()
-        : folder (scratchFolder().getNonexistentChildFile ("plindo2-render-test", "", false))
+    TempFolder() : folder (parent().getChildFile ("render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
+        EXPECT_FALSE (folder.exists());
         folder.createDirectory();
+    }
+
+    static juce::File parent()
+    {
+        const auto scratch = juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {});
+        return scratch.isNotEmpty() ? juce::File (scratch) : juce::File::getSpecialLocation (juce::File::tempDirectory);
     }
 
     ~TempFolder() { folder.deleteRecursively(); }
@@ -290,6 +290,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
     ErrorCase { "absurd tempo",           { "--bpm", "100000", "{in}" },                    "tempo '100000'",           2 },
     ErrorCase { "negative position",      { "--start-ppq", "-1", "{in}" },                  "start position '-1'",      2 },
     ErrorCase { "infinite position",      { "--start-ppq", "inf", "{in}" },                 "start position 'inf'",     2 },
+    ErrorCase { "absurd position",        { "--start-ppq", "1e12", "{in}" },                "start position '1e12'",    2 },
     ErrorCase { "unknown long option",    { "--depth", "0.5", "{in}" },                     "unknown option '--depth'", 2 },
     ErrorCase { "unknown short option",   { "-x", "{in}" },                                 "unknown option '-x'",      2 },
     ErrorCase { "flag given a value",     { "--stopped=yes", "{in}" },                      "takes no value",           2 },
@@ -586,6 +587,21 @@ TEST (RenderTool, WarnsWhenTheOutputClips)
     EXPECT_TRUE (run.err.contains ("clipped")) << run.err;
 }
 
+TEST (RenderTool, WarnsWhenTheInputIsCutShort)
+{
+    TempFolder temp;
+    const auto input = temp / "in.wav";
+    writeWav (input, makeTone (2, 44100.0, 4410));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    const auto run = runWith ({ input.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (run.err.contains ("holds less audio than its header declares")) << run.err;
+}
+
 TEST (RenderTool, ReportsProgressOnlyForLongInputs)
 {
     for (const auto seconds : { 29, 31 })
@@ -875,3 +891,73 @@ TEST (RenderToolDemo, OwnSettingsGiveWayToTheCommandLine)
     }
 }
 } // namespace
+
+//==============================================================================
+// End to end: with the real processor, the tempo-locked pump follows the transport the
+// tool reports. A steady tone makes the gain curve visible in the output level.
+
+TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
+{
+    struct Case
+    {
+        juce::StringArray options;
+        double bpm, startPpq;
+        bool playing;
+    };
+
+    const Case cases[] {
+        { { "--bpm", "128" }, 128.0, 0.0, true },
+        { { "--bpm", "90" }, 90.0, 0.0, true },
+        { { "--bpm", "128", "--start-ppq", "0.5" }, 128.0, 0.5, true },
+        { { "--bpm", "128", "--stopped" }, 128.0, 0.0, false },
+    };
+    const auto sampleRate = 48000.0;
+    const auto numSamples = 4 * (int) sampleRate;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        TempFolder temp;
+        juce::AudioBuffer<float> tone (1, numSamples);
+
+        for (int i = 0; i < numSamples; ++i)
+            tone.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+        writeWav (temp / "tone.wav", tone, sampleRate);
+
+        auto args = c.options;
+        args.addArray ({ "--set", Parameters::depthParam.toString() + "=0.8", (temp / "tone.wav").getFullPathName() });
+        ASSERT_EQ (runWith (args).exitCode, 0);
+
+        const auto output = readAudio (temp / "tone-pumped.wav");
+        ASSERT_TRUE (output.has_value());
+        const auto& pumped = output->samples;
+
+        const auto beat = sampleRate * 60.0 / c.bpm;
+        const auto window = juce::roundToInt (beat / 8.0);
+        int beatsChecked = 0;
+
+        // Beats after the first second, when the depth has settled.
+        for (auto k = std::ceil (c.startPpq + c.bpm / 60.0); ; k += 1.0)
+        {
+            const auto beatStart = (k - c.startPpq) * beat; // where the song position crosses a whole beat
+            const auto dipStart = juce::roundToInt (beatStart) - window / 2;
+            const auto riseStart = juce::roundToInt (beatStart + 0.3 * beat);
+
+            if (riseStart + window > numSamples)
+                break;
+
+            const auto dip = rms (pumped, dipStart, window);
+            const auto crest = rms (pumped, riseStart, window);
+
+            if (c.playing)
+                EXPECT_LT (juce::Decibels::gainToDecibels (dip / crest), -6.0) << "beat " << k;
+            else
+                EXPECT_NEAR (juce::Decibels::gainToDecibels (dip / crest), 0.0, 0.5) << "beat " << k;
+
+            ++beatsChecked;
+        }
+
+        EXPECT_GE (beatsChecked, 3);
+    }
+}

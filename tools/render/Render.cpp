@@ -63,6 +63,23 @@ private:
     juce::int64 samplesElapsed = 0;
 };
 
+// The play head lives on the stack of one render; the processor must not keep it.
+class ScopedPlayHead
+{
+public:
+    ScopedPlayHead (juce::AudioProcessor& processorToUse, juce::AudioPlayHead& playHead) : processor (processorToUse)
+    {
+        processor.setPlayHead (&playHead);
+    }
+
+    ~ScopedPlayHead() { processor.setPlayHead (nullptr); }
+
+private:
+    juce::AudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPlayHead)
+};
+
 // Peak and RMS over all channels of everything it has been shown.
 class LevelMeter
 {
@@ -265,9 +282,9 @@ juce::String createFolder (const juce::File& folder)
 }
 
 // Replaces samples a WAV file cannot hold, and says how many there were.
-int replaceNonFinite (juce::AudioBuffer<float>& buffer)
+juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer)
 {
-    int replaced = 0;
+    juce::int64 replaced = 0;
 
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
@@ -284,6 +301,17 @@ int replaceNonFinite (juce::AudioBuffer<float>& buffer)
     }
 
     return replaced;
+}
+
+// The framework's readers fill in what a cut-short file lacks with silence, without a
+// word. For the uncompressed formats the file size tells.
+bool holdsLessThanDeclared (const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const auto format = reader.getFormatName();
+    const auto isUncompressed = format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
+    const auto bytesPerSample = (juce::int64) (reader.bitsPerSample / 8);
+
+    return isUncompressed && file.getSize() < reader.lengthInSamples * (juce::int64) reader.numChannels * bytesPerSample;
 }
 
 int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStream& out, juce::OutputStream& err)
@@ -331,10 +359,36 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
         return fail (err, failed, "INPUT '" + input.getFileName() + "' has an unusable sample rate ("
-                                      + juce::String (sampleRate) + " Hz)");
+                                      + juce::String (sampleRate) + " Hz; " + juce::String (minimumSampleRate, 0) + " to "
+                                      + juce::String (maximumSampleRate, 0) + " Hz can be rendered)");
 
     if (totalSamples <= 0)
         return fail (err, failed, "INPUT '" + input.getFileName() + "' contains no audio");
+
+    if (holdsLessThanDeclared (*reader, input))
+        err << "plindo2-render: warning: INPUT '" << input.getFileName()
+            << "' holds less audio than its header declares; the missing part is rendered as silence\n";
+
+    // A failed run must never leave a cut-short file under the requested name: write
+    // beside it and move into place at the end.
+    if (const auto problem = createFolder (job.folderToCreate); problem.isNotEmpty())
+        return fail (err, failed, problem);
+
+    juce::TemporaryFile temporary (output);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+
+    if (stream->failedToOpen())
+        return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, outputBitDepth, {}, 0));
+
+    if (writer == nullptr)
+        return fail (err, failed, "cannot write a " + juce::String (outputBitDepth) + "-bit WAV at "
+                                      + juce::String (sampleRate) + " Hz to '" + output.getFullPathName() + "'");
+
+    stream.release(); // the writer owns it now
 
     // Set up as a host would: layout and rate first, then prepare, and only then the
     // preset and the parameter values, since the first preparation may load the user's
@@ -343,7 +397,7 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
         return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
 
     RenderPlayHead playHead (sampleRate, job.bpm, job.startPpq, job.playing);
-    processor.setPlayHead (&playHead);
+    const ScopedPlayHead attachPlayHead (processor, playHead);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
     processor.prepareToPlay (sampleRate, job.blockSize);
@@ -356,36 +410,6 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     applySettings (processor, job.settings);
 
-    // A failed run must never leave a cut-short file under the requested name: write
-    // beside it and move into place at the end.
-    if (const auto problem = createFolder (job.folderToCreate); problem.isNotEmpty())
-    {
-        processor.setPlayHead (nullptr);
-        return fail (err, failed, problem);
-    }
-
-    juce::TemporaryFile temporary (output);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-
-    if (stream->failedToOpen())
-    {
-        processor.setPlayHead (nullptr);
-        return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, outputBitDepth, {}, 0));
-
-    if (writer == nullptr)
-    {
-        processor.setPlayHead (nullptr);
-        return fail (err, failed, "cannot write a " + juce::String (outputBitDepth) + "-bit WAV at "
-                                      + juce::String (sampleRate) + " Hz to '" + output.getFullPathName() + "'");
-    }
-
-    stream.release(); // the writer owns it now
-
     const auto showProgress = (double) totalSamples > progressThresholdSeconds * sampleRate;
     int nextTenth = 1;
 
@@ -395,7 +419,7 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     juce::AudioBuffer<float> buffer (numChannels, job.blockSize);
     juce::MidiBuffer midi;
     LevelMeter inputLevel, outputLevel;
-    int nonFiniteSamples = 0;
+    juce::int64 nonFiniteSamples = 0;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     juce::String problem;
 
@@ -436,7 +460,6 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
         err << "\n";
 
     processor.releaseResources();
-    processor.setPlayHead (nullptr);
     writer.reset(); // completes the header and closes the file
 
     if (problem.isNotEmpty())

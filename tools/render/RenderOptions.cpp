@@ -75,8 +75,9 @@ juce::String parseStartPpq (RenderOptions& options, const juce::String& text)
 {
     const auto value = parseFiniteNumber (text);
 
-    if (! value || *value < 0.0)
-        return "start position '" + text + "' must be a number of quarter notes, 0 or more";
+    if (! value || *value < 0.0 || *value > RenderOptions::maximumStartPpq)
+        return "start position '" + text + "' must be a number of quarter notes from 0 to "
+               + juce::String ((juce::int64) RenderOptions::maximumStartPpq);
 
     options.startPpq = *value;
     return {};

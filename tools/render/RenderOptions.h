@@ -21,6 +21,9 @@ struct RenderOptions
     static constexpr int maximumBlockSize = 65536;
     static constexpr double minimumBpm = 1.0;
     static constexpr double maximumBpm = 999.0;
+    // The processor keeps the song position in single precision; far beyond this it
+    // could no longer tell one sixteenth from the next.
+    static constexpr double maximumStartPpq = 1.0e6;
 
     bool showHelp = false;
 
