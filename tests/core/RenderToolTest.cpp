@@ -147,15 +147,14 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 }
 
 // Presets in the user's preset folder for the duration of a test. The folder lies in the
-// test's own HOME (see run-isolated.sh); anywhere else nothing is written and the
-// preset-dependent checks fail.
+// test's own HOME (see run-isolated.sh); anywhere else nothing is written, and tests that
+// need presets must fail on `usable`.
 struct PresetFolder
 {
     explicit PresetFolder (std::initializer_list<std::pair<const char*, juce::String>> presets)
     {
         const juce::File scratch (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
         usable = scratch.isDirectory() && folder.isAChildOf (scratch);
-        EXPECT_TRUE (usable) << "the preset folder is not inside a test scratch folder";
 
         if (! usable)
             return;
@@ -238,6 +237,9 @@ TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
     (temp / "gain.preset").replaceWithText (presetText ({ { &Parameters::gainParam, -6.0f } }));
     const auto before = temp.contents();
     const PresetFolder presets { { "Broken.preset", "<Plindo2><PARAM id=\"FlushGain\"" }, { "Fine.preset", presetText ({}) } };
+
+    if (row.args.contains ("--preset"))
+        ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
 
     juce::StringArray args;
 
@@ -472,6 +474,7 @@ TEST (RenderTool, PresetsLoadAfterPreparationAndBeforeSettings)
         return presetText ({ { &Parameters::depthParam, 0.0f }, { &Parameters::gainParam, decibels } });
     };
     const PresetFolder presets { { "default.preset", withGain (-12.0f) }, { "Quiet.preset", withGain (-6.0f) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
     TempFolder temp;
     (temp / "elsewhere.preset").replaceWithText (withGain (-3.0f));
     writeWav (temp / "in.wav", makeTone (2, 44100.0, 44100, 0.25f));
@@ -530,6 +533,7 @@ private:
 TEST (RenderToolDemo, APresetReplacesTheDemosOwnSettings)
 {
     const PresetFolder presets { { "Shallow.preset", presetText ({ { &Parameters::depthParam, 0.2f } }) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
     TempFolder temp;
 
     struct Case
