@@ -403,10 +403,7 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     processor.prepareToPlay (sampleRate, job.blockSize);
 
     if (const auto problem = loadPreset (processor, job.presetName, job.presetFile); problem.isNotEmpty())
-    {
-        processor.setPlayHead (nullptr);
         return fail (err, failed, problem);
-    }
 
     applySettings (processor, job.settings);
 
