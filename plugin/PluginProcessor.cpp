@@ -30,7 +30,7 @@ BrevantAudioProcessor::BrevantAudioProcessor()
       pumper (parameters, bpm, isPlaying, ppqPosition)
 {
     parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
-    // The preset store is created here.
+    presetManager = std::make_unique<PresetManager> (parameters);
 
     lowMidFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);
     midHighFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::midHighParam);
@@ -54,7 +54,11 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // The preset store's first-preparation step goes here.
+    if (! defaultPresetLoaded)
+    {
+        presetManager->loadPreset ("default");
+        defaultPresetLoaded = true;
+    }
 
     preparedSampleRate = sampleRate;
     const auto numChannels = (juce::uint32) juce::jmax (1, getTotalNumOutputChannels());

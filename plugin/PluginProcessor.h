@@ -5,6 +5,7 @@
 #include "dsp/ThreeBandCrossover.h"
 #include "plugin/HostTransport.h"
 #include "plugin/Parameters.h"
+#include "presets/PresetBox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -53,10 +54,13 @@ public:
 
     Level outLevelL, outLevelR;
     juce::AudioProcessorValueTreeState parameters;
-    // The preset store goes here, right after the state it works on, so that it is
-    // destroyed before the state.
+    // Declared right after the state it listens to, so that it is destroyed before it.
+    std::unique_ptr<PresetManager> presetManager;
 
 private:
+    // The first preparation applies the preset "default"; later ones leave the state alone.
+    bool defaultPresetLoaded = false;
+
     void updateTransport (int numSamples);
     void splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);

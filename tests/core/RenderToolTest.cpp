@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetBox.h"
 #include "render/DemoLoop.h"
 #include "render/Render.h"
 
@@ -145,6 +146,51 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
+// Presets in the user's preset folder for the duration of a test. The folder lies in the
+// test's own HOME (see run-isolated.sh); anywhere else nothing is written, and tests that
+// need presets must fail on `usable`.
+struct PresetFolder
+{
+    explicit PresetFolder (std::initializer_list<std::pair<const char*, juce::String>> presets)
+    {
+        const juce::File scratch (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
+        usable = scratch.isDirectory() && folder.isAChildOf (scratch);
+
+        if (! usable)
+            return;
+
+        folder.deleteRecursively();
+        folder.createDirectory();
+
+        for (const auto& [fileName, content] : presets)
+            folder.getChildFile (fileName).replaceWithText (content);
+    }
+
+    ~PresetFolder()
+    {
+        if (usable)
+            folder.deleteRecursively();
+    }
+
+    const juce::File folder = PresetManager::defaultDirectory;
+    bool usable = false;
+};
+
+// A preset file's text: the state tree with just these values (the others keep theirs).
+juce::String presetText (std::initializer_list<std::pair<const juce::Identifier*, float>> values)
+{
+    juce::XmlElement root (Parameters::stateType.toString());
+
+    for (const auto& [id, value] : values)
+    {
+        auto* child = root.createNewChildElement ("PARAM");
+        child->setAttribute ("id", id->toString());
+        child->setAttribute ("value", value);
+    }
+
+    return root.toString();
+}
+
 struct Run
 {
     int exitCode = -1;
@@ -188,7 +234,12 @@ TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
     writeWav (temp / "empty.wav", juce::AudioBuffer<float> (2, 0));
     (temp / "notaudio.wav").replaceWithText ("these are words, not samples");
     (temp / "folder").createDirectory();
+    (temp / "gain.preset").replaceWithText (presetText ({ { &Parameters::gainParam, -6.0f } }));
     const auto before = temp.contents();
+    const PresetFolder presets { { "Broken.preset", "<Plindo2><PARAM id=\"FlushGain\"" }, { "Fine.preset", presetText ({}) } };
+
+    if (row.args.contains ("--preset"))
+        ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
 
     juce::StringArray args;
 
@@ -252,7 +303,17 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
     ErrorCase { "output is a folder",     { "{in}", "{dir}/folder" },                       "is a folder",              1 },
     ErrorCase { "out-dir is a file",      { "--out-dir", "{dir}/notaudio.wav", "{in}" },    "cannot create",            1 },
     ErrorCase { "demo with bad block",    { "--out-dir", "{dir}/demo", "--block", "0" },    "block size",               2 },
-    ErrorCase { "demo into a file",       { "--out-dir", "{dir}/notaudio.wav" },            "cannot create",            1 }));
+    ErrorCase { "demo into a file",       { "--out-dir", "{dir}/notaudio.wav" },            "cannot create",            1 },
+    ErrorCase { "preset not stored",      { "--preset", "Missing", "{in}" },                "no preset named 'Missing'", 1 },
+    ErrorCase { "stored preset broken",   { "--preset", "broken", "{in}" },                 "not a readable preset",    1 },
+    ErrorCase { "preset name escapes",    { "--preset", "../Fine", "{in}" },                "not a valid preset name",  2 },
+    ErrorCase { "preset name empty",      { "--preset=", "{in}" },                          "not a valid preset name",  2 },
+    ErrorCase { "preset without value",   { "{in}", "--preset" },                           "--preset needs a value",   2 },
+    ErrorCase { "preset file missing",    { "--preset-file", "{dir}/none.preset", "{in}" }, "cannot find preset file",  1 },
+    ErrorCase { "preset file is a folder", { "--preset-file", "{dir}/folder", "{in}" },     "is a folder",              1 },
+    ErrorCase { "preset file not XML",    { "--preset-file", "{dir}/notaudio.wav", "{in}" }, "not a readable preset",   1 },
+    ErrorCase { "two presets",            { "--preset", "Fine", "--preset-file", "{dir}/gain.preset", "{in}" }, "only one", 2 },
+    ErrorCase { "demo with missing preset", { "--out-dir", "{dir}/demo", "--preset", "Missing" }, "no preset named",    1 }));
 // clang-format on
 
 //==============================================================================
@@ -402,6 +463,100 @@ TEST (RenderTool, ParameterValuesReachTheProcessor)
         const auto skip = 2205;
         const auto change = juce::Decibels::gainToDecibels (rms (output->samples, skip) / rms (input->samples, skip));
         EXPECT_NEAR (change, c.expectedDecibels, 0.2) << c.gains.joinIntoString (" then ").toStdString();
+    }
+}
+
+// The first preparation loads the stored "default"; a preset given on the command line
+// comes after it, and every --set after the preset, wherever it stands on the line.
+TEST (RenderTool, PresetsLoadAfterPreparationAndBeforeSettings)
+{
+    const auto withGain = [] (float decibels) {
+        return presetText ({ { &Parameters::depthParam, 0.0f }, { &Parameters::gainParam, decibels } });
+    };
+    const PresetFolder presets { { "default.preset", withGain (-12.0f) }, { "Quiet.preset", withGain (-6.0f) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
+    TempFolder temp;
+    (temp / "elsewhere.preset").replaceWithText (withGain (-3.0f));
+    writeWav (temp / "in.wav", makeTone (2, 44100.0, 44100, 0.25f));
+
+    struct Case
+    {
+        juce::StringArray options;
+        double expectedDecibels;
+    };
+
+    const auto setGain = Parameters::gainParam.toString() + "=3.5";
+    const Case cases[] {
+        { {}, -12.0 },
+        { { "--preset", "quiet" }, -6.0 },
+        { { "--preset-file", (temp / "elsewhere.preset").getFullPathName() }, -3.0 },
+        { { "--preset", "Quiet", "--set", setGain }, 3.5 },
+        { { "--set", setGain, "--preset-file", (temp / "elsewhere.preset").getFullPathName() }, 3.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        auto args = c.options;
+        args.add ((temp / "in.wav").getFullPathName());
+        const auto run = runWith (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto input = readAudio (temp / "in.wav");
+        const auto output = readAudio (temp / "in-pumped.wav");
+        ASSERT_TRUE (input && output);
+
+        const auto skip = 2205; // the output gain's glide
+        const auto change = juce::Decibels::gainToDecibels (rms (output->samples, skip) / rms (input->samples, skip));
+        EXPECT_NEAR (change, c.expectedDecibels, 0.2);
+    }
+
+}
+
+// The plug-in's processor, noting the depth it runs with.
+class DepthWatchingProcessor final : public BrevantAudioProcessor
+{
+public:
+    explicit DepthWatchingProcessor (std::vector<float>& depthsToFill) : depths (depthsToFill) {}
+
+    using BrevantAudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        depths.push_back (parameters.getRawParameterValue (Parameters::depthParam.toString())->load());
+        BrevantAudioProcessor::processBlock (buffer, midi);
+    }
+
+private:
+    std::vector<float>& depths;
+};
+
+TEST (RenderToolDemo, APresetReplacesTheDemosOwnSettings)
+{
+    const PresetFolder presets { { "Shallow.preset", presetText ({ { &Parameters::depthParam, 0.2f } }) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
+    TempFolder temp;
+
+    struct Case
+    {
+        juce::StringArray options;
+        float expectedDepth;
+    };
+
+    const Case cases[] {
+        { { "--preset", "Shallow" }, 0.2f },
+        { { "--preset", "Shallow", "--set", Parameters::depthParam.toString() + "=0.3" }, 0.3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        std::vector<float> depths;
+        auto args = c.options;
+        args.addArray ({ "--out-dir", temp.folder.getFullPathName() });
+        const auto run = runWith (args, [&depths] { return std::make_unique<DepthWatchingProcessor> (depths); });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        ASSERT_FALSE (depths.empty());
+        EXPECT_FLOAT_EQ (depths.front(), c.expectedDepth);
     }
 }
 

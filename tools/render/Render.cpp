@@ -1,6 +1,7 @@
 #include "render/Render.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetBox.h"
 #include "render/DemoLoop.h"
 #include "render/RenderOptions.h"
 
@@ -172,6 +173,62 @@ juce::String checkSetting (juce::AudioProcessor& processor, const ParameterSetti
     return {};
 }
 
+PresetManager* presetStoreOf (juce::AudioProcessor& processor)
+{
+    auto* plugin = dynamic_cast<BrevantAudioProcessor*> (&processor);
+    return plugin != nullptr ? plugin->presetManager.get() : nullptr;
+}
+
+// Empty when the preset the options ask for exists and reads as a preset, so that a bad
+// one is reported before anything is written.
+juce::String checkPreset (juce::AudioProcessor& processor, const RenderOptions& options)
+{
+    if (presetStoreOf (processor) == nullptr)
+        return "this processor keeps no presets";
+
+    if (options.presetName.isNotEmpty())
+    {
+        const auto file = presetStoreOf (processor)->findPreset (options.presetName);
+
+        if (file == juce::File())
+            return "no preset named '" + options.presetName + "' in '" + PresetManager::defaultDirectory.getFullPathName() + "'";
+
+        if (! PresetManager::readPresetFile (file).isValid())
+            return "preset '" + options.presetName + "' ('" + file.getFullPathName() + "') is not a readable preset file";
+
+        return {};
+    }
+
+    const auto& file = options.presetFile;
+
+    if (file.isDirectory())
+        return "preset file '" + file.getFullPathName() + "' is a folder";
+
+    if (! file.existsAsFile())
+        return "cannot find preset file '" + file.getFullPathName() + "'";
+
+    if (! PresetManager::readPresetFile (file).isValid())
+        return "'" + file.getFullPathName() + "' is not a readable preset file";
+
+    return {};
+}
+
+// Loads the preset as the plug-in's own store does; empty on success.
+juce::String loadPreset (juce::AudioProcessor& processor, const juce::String& presetName, const juce::File& presetFile)
+{
+    auto* store = presetStoreOf (processor);
+
+    if (presetName.isNotEmpty())
+        return store != nullptr && store->loadPreset (presetName) ? juce::String() : "cannot load preset '" + presetName + "'";
+
+    if (presetFile != juce::File())
+        return store != nullptr && store->loadPresetFile (presetFile)
+                   ? juce::String()
+                   : "cannot load preset file '" + presetFile.getFullPathName() + "'";
+
+    return {};
+}
+
 void applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
 {
     for (const auto& setting : settings)
@@ -202,6 +259,8 @@ juce::String describeChannels (int numChannels)
 struct Job
 {
     juce::File input, output;
+    juce::String presetName;
+    juce::File presetFile;
     std::vector<ParameterSetting> settings;
     double bpm = defaultFileBpm;
     double startPpq = 0.0;
@@ -332,7 +391,8 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     stream.release(); // the writer owns it now
 
     // Set up as a host would: layout and rate first, then prepare, and only then the
-    // parameter values, since the first preparation may load the user's default preset.
+    // preset and the parameter values, since the first preparation may load the user's
+    // default preset.
     if (! setChannelCount (processor, numChannels))
         return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
 
@@ -341,6 +401,10 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
     processor.prepareToPlay (sampleRate, job.blockSize);
+
+    if (const auto problem = loadPreset (processor, job.presetName, job.presetFile); problem.isNotEmpty())
+        return fail (err, failed, problem);
+
     applySettings (processor, job.settings);
 
     const auto showProgress = (double) totalSamples > progressThresholdSeconds * sampleRate;
@@ -479,7 +543,7 @@ juce::String demoDescription()
         settings.add (setting.id + "=" + juce::String (setting.value));
 
     return "The demo renders at " + juce::String (demo::bpm, 0) + " bpm with " + settings.joinIntoString (", ")
-           + " unless --set says otherwise.\n";
+           + " unless --set says otherwise;\na preset given with --preset or --preset-file replaces those settings.\n";
 }
 } // namespace
 
@@ -513,7 +577,13 @@ int runRender (const juce::StringArray& args,
         if (const auto problem = checkSetting (*processor, setting); problem.isNotEmpty())
             return fail (err, badUsage, problem);
 
+    if (options.loadsPreset())
+        if (const auto problem = checkPreset (*processor, options); problem.isNotEmpty())
+            return fail (err, failed, problem);
+
     Job job;
+    job.presetName = options.presetName;
+    job.presetFile = options.presetFile;
     job.folderToCreate = options.outputFolder;
     job.startPpq = options.startPpq;
     job.playing = options.playing;
@@ -525,7 +595,9 @@ int runRender (const juce::StringArray& args,
         job.input = demoFolder.getChildFile (demoDryName);
         job.output = demoFolder.getChildFile (demoPumpedName);
         job.bpm = options.bpm.value_or (demo::bpm);
-        job.settings = demo::settings();
+        // A preset stands in for the demo's own settings; --set still goes on top.
+        if (! options.loadsPreset())
+            job.settings = demo::settings();
 
         if (const auto result = writeDemoLoop (job.input, job.folderToCreate, err); result != success)
             return result;

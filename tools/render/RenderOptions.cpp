@@ -1,6 +1,7 @@
 #include "render/RenderOptions.h"
 
 #include "plugin/Parameters.h"
+#include "presets/PresetBox.h"
 
 #include <cerrno>
 #include <cmath>
@@ -82,9 +83,35 @@ juce::String parseStartPpq (RenderOptions& options, const juce::String& text)
     return {};
 }
 
+juce::String parsePresetName (RenderOptions& options, const juce::String& text)
+{
+    if (options.loadsPreset())
+        return "only one --preset or --preset-file can be given";
+
+    if (! PresetManager::isValidPresetName (text))
+        return "'" + text + "' is not a valid preset name";
+
+    options.presetName = text;
+    return {};
+}
+
+juce::String parsePresetFile (RenderOptions& options, const juce::String& text)
+{
+    if (options.loadsPreset())
+        return "only one --preset or --preset-file can be given";
+
+    if (text.isEmpty())
+        return "--preset-file needs a file";
+
+    options.presetFile = pathFromArgument (text);
+    return {};
+}
+
 const std::vector<Option>& optionTable()
 {
     static const std::vector<Option> table {
+        { "--preset", "NAME", "Load the preset NAME from the preset folder, as the plug-in does (before any --set).", parsePresetName },
+        { "--preset-file", "PATH", "Load the preset file PATH (before any --set).", parsePresetFile },
         { "--set", "ID=VALUE", "Set a parameter (repeatable; see the list below).", parseSetting },
         { "--bpm", "BPM", "Host tempo (default 120 for files, 128 for the demo).", parseBpm },
         { "--start-ppq", "BEATS", "Song position at the start, in quarter notes (default 0).", parseStartPpq },
@@ -255,6 +282,11 @@ juce::String helpText (const juce::AudioProcessor& processor)
 
         text << "  " << left.paddedRight (' ', 20) << " " << option.help << "\n";
     }
+
+    text << "\n"
+         << "Presets for --preset are looked up, ignoring letter case, at any depth below\n"
+         << "  " << PresetManager::defaultDirectory.getFullPathName() << "\n"
+         << "The preset named \"default\" there, if any, is loaded first, as the plug-in does.\n";
 
     text << "\n"
          << "Parameters for --set, in their own units (hertz, decibels, 0..1 amounts); switches take\n"

@@ -31,6 +31,12 @@ struct RenderOptions
     juce::File output; // none: derive the name from the input, or use the demo's names
     juce::File outputFolder;
 
+    // At most one of these: a preset of the user's preset folder, found as the plug-in
+    // finds it, or any preset file. Loaded after the processor is prepared, before any
+    // setting.
+    juce::String presetName;
+    juce::File presetFile;
+
     // Applied in order after the processor is prepared, so a later setting of the same
     // ID wins.
     std::vector<ParameterSetting> settings;
@@ -41,6 +47,7 @@ struct RenderOptions
     int blockSize = defaultBlockSize;
 
     bool rendersDemo() const { return input == juce::File(); }
+    bool loadsPreset() const { return presetName.isNotEmpty() || presetFile != juce::File(); }
 };
 
 struct ParseResult

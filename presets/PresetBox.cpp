@@ -1,0 +1,263 @@
+#include "presets/PresetBox.h"
+
+#include "plugin/Parameters.h"
+
+namespace
+{
+// Longest file name most file systems accept, in bytes.
+constexpr size_t maximumFileNameBytes = 255;
+
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support")
+        .getChildFile ("Trelvik/Presets/Plindo2");
+}
+
+// Where presets were kept before they moved to the application data folder.
+juce::File userLegacyPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("TrelVik/Presets/Plindo2");
+}
+
+bool isControlCharacter (juce::juce_wchar c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
+
+bool comesBeforeInListing (const juce::File& a, const juce::File& b)
+{
+    auto left = a.getFullPathName().getCharPointer();
+    auto right = b.getFullPathName().getCharPointer();
+
+    for (;;)
+    {
+        const auto l = juce::CharacterFunctions::toLowerCase (left.getAndAdvance());
+        const auto r = juce::CharacterFunctions::toLowerCase (right.getAndAdvance());
+
+        if (l != r)
+            return l < r; // the terminating zero makes a prefix come first
+
+        if (l == 0)
+            return false;
+    }
+}
+
+juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor)
+{
+    auto children = folder.findChildFiles (whatToLookFor, false, "*", juce::File::FollowSymlinks::no);
+    PresetManager::sortForListing (children);
+    return children;
+}
+
+// The framework's own writer does not notice a write cut short (a full disk accepts
+// part of the text and the stream's flush drops the short count), and it would then move
+// the truncated file over the good one. This one writes the same text beside the target,
+// checks that all of it reached the disk, and only then moves it over the target. The
+// scratch file does not end in ".preset", so one left behind by a crash is never listed.
+bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
+{
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, juce::XmlElement::TextFormat());
+
+    const auto scratchName = ".saving-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp";
+    const juce::TemporaryFile scratch (target, target.getSiblingFile (scratchName));
+
+    {
+        juce::FileOutputStream out (scratch.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        out.write (text.getData(), text.getDataSize());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    if (scratch.getFile().getSize() != (juce::int64) text.getDataSize())
+        return false;
+
+    return scratch.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+const juce::File PresetManager::defaultDirectory = userPresetFolder();
+const juce::String PresetManager::extension { ".preset" };
+const juce::String PresetManager::presetNameProperty { "presetName" };
+
+namespace
+{
+// Runs once per loading of the module, before any processor exists.
+const bool legacyPresetsMigrated = [] {
+    PresetManager::migrateLegacyFolder (userLegacyPresetFolder(), PresetManager::defaultDirectory);
+    return true;
+}();
+} // namespace
+
+void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& presetFolder)
+{
+    if (! legacyFolder.isDirectory() || presetFolder.isDirectory())
+        return;
+
+    // Failures leave the preset folder missing or partly filled; there is no one to tell.
+    presetFolder.createDirectory();
+    legacyFolder.copyDirectoryTo (presetFolder);
+}
+
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
+    : parameterState (state)
+{
+    parameterState.state.addListener (this);
+    currentPresetName.referTo (parameterState.state.getPropertyAsValue (presetNameProperty, nullptr));
+}
+
+PresetManager::~PresetManager()
+{
+    parameterState.state.removeListener (this);
+}
+
+bool PresetManager::isValidPresetName (const juce::String& name)
+{
+    if (name.trim().isEmpty() || name == "." || name == "..")
+        return false;
+
+    for (auto c = name.getCharPointer(); ! c.isEmpty();)
+    {
+        const auto character = c.getAndAdvance();
+
+        if (character == '/' || character == '\\' || character == ':' || isControlCharacter (character))
+            return false;
+    }
+
+    return name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= maximumFileNameBytes;
+}
+
+bool PresetManager::isPresetFile (const juce::File& file)
+{
+    return file.getFileExtension().equalsIgnoreCase (extension);
+}
+
+void PresetManager::sortForListing (juce::Array<juce::File>& files)
+{
+    std::stable_sort (files.begin(), files.end(), comesBeforeInListing);
+}
+
+bool PresetManager::savePreset (const juce::String& name)
+{
+    if (! isValidPresetName (name))
+        return false;
+
+    if (! defaultDirectory.isDirectory() && defaultDirectory.createDirectory().failed())
+        return false;
+
+    // Set before the state is copied, so that the file records its own name.
+    const auto previousName = currentPresetName.getValue();
+    currentPresetName = name;
+
+    const auto xml = parameterState.copyState().createXml();
+
+    if (xml == nullptr || ! writeReplacing (*xml, defaultDirectory.getChildFile (name + extension)))
+    {
+        currentPresetName = previousName;
+        return false;
+    }
+
+    return true;
+}
+
+bool PresetManager::loadPreset (const juce::String& name)
+{
+    auto tree = readPresetFile (findPreset (name));
+
+    if (! tree.isValid())
+        return false;
+
+    replaceState (tree, name);
+    return true;
+}
+
+juce::File PresetManager::findPreset (const juce::String& name) const
+{
+    if (! isValidPresetName (name))
+        return {};
+
+    juce::File candidate;
+
+    // When several files match, the last one the traversal meets wins.
+    for (const auto& file : defaultDirectory.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
+        if (isPresetFile (file) && file.getFileNameWithoutExtension().equalsIgnoreCase (name))
+            candidate = file;
+
+    return candidate;
+}
+
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    auto tree = readPresetFile (file);
+
+    if (! tree.isValid())
+        return false;
+
+    const auto name = file.getFileNameWithoutExtension();
+    replaceState (tree, isValidPresetName (name) ? name : juce::String());
+    return true;
+}
+
+juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (file);
+
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (tree.isValid())
+        Parameters::dropUnusableValues (tree);
+
+    return tree;
+}
+
+void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent)
+{
+    parameterState.replaceState (tree); // re-binds currentPresetName through valueTreeRedirected
+    currentPresetName = nameToMakeCurrent;
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : sortedChildren (defaultDirectory, juce::File::findFilesAndDirectories))
+    {
+        if (entry.isDirectory())
+        {
+            for (const auto& file : sortedChildren (entry, juce::File::findFiles))
+                if (isPresetFile (file))
+                    names.add (file.getFileNameWithoutExtension());
+        }
+        else if (isPresetFile (entry))
+        {
+            names.add (entry.getFileNameWithoutExtension());
+        }
+    }
+
+    return names;
+}
+
+juce::String PresetManager::getCurrentPresetName() const
+{
+    const auto name = currentPresetName.toString();
+    return isValidPresetName (name) ? name : juce::String();
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree&)
+{
+    currentPresetName.referTo (parameterState.state.getPropertyAsValue (presetNameProperty, nullptr));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Named presets kept as XML files in a per-user folder. The name of the current preset
+// lives in the state tree itself (property "presetName"), so it travels with the host's
+// saved state and with every preset file.
+class PresetManager : public juce::ValueTree::Listener
+{
+public:
+    // The per-user preset folder. It is created by the first save, or by the migration of
+    // the legacy folder when the module is loaded.
+    static const juce::File defaultDirectory;
+    static const juce::String extension;          // ".preset"
+    static const juce::String presetNameProperty; // "presetName"
+
+    explicit PresetManager (juce::AudioProcessorValueTreeState& state);
+    ~PresetManager() override;
+
+    // Writes the whole state as "<name>.preset" directly into the preset folder, replacing a
+    // preset of that name. Returns whether the file was written; on failure the current
+    // name is what it was before and an existing preset of that name is left untouched.
+    bool savePreset (const juce::String& name);
+
+    // Loads the preset whose file's base name equals `name` ignoring letter case, found at
+    // any depth below the preset folder (the last match the traversal meets wins). The
+    // requested name, in its own letter case, becomes current. Returns whether a preset was
+    // loaded; a missing or unreadable file changes nothing.
+    bool loadPreset (const juce::String& name);
+
+    // The file loadPreset (name) would load; File() when there is none.
+    juce::File findPreset (const juce::String& name) const;
+
+    // Loads any preset file, wherever it is. The file's base name becomes current (the
+    // empty name if it could not name a preset). Returns whether the file was loaded.
+    bool loadPresetFile (const juce::File& file);
+
+    // The state tree a preset file holds; invalid when the file is missing, is not XML,
+    // or its root element does not convert to a tree.
+    static juce::ValueTree readPresetFile (const juce::File& file);
+
+    // Names of the presets in the folder and in its direct sub-folders, in menu order:
+    // entries sorted by lower-cased path, each sub-folder's presets in place of its name.
+    juce::StringArray getAllPresets() const;
+
+    // Empty when no preset is current, and also when the stored name could not name a file.
+    juce::String getCurrentPresetName() const;
+
+    // A name must stay one file name inside the preset folder: not blank, no path
+    // separator, colon or control character, not "." or "..", and short enough that
+    // "<name>.preset" fits in a file name.
+    static bool isValidPresetName (const juce::String& name);
+
+    // Whether a file counts as a preset: its extension is ".preset" in any letter case.
+    static bool isPresetFile (const juce::File& file);
+
+    // Sorts files the way the listing orders them: by full path, compared character by
+    // character after lower-casing, a path that is a prefix of another first.
+    static void sortForListing (juce::Array<juce::File>& files);
+
+    // Copies the legacy folder's content into the preset folder once: only when the legacy
+    // folder exists and the preset folder does not. The legacy folder is never changed.
+    // Run at module load with the real folders.
+    static void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& presetFolder);
+
+    void valueTreeRedirected (juce::ValueTree&) override;
+
+private:
+    void replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent);
+
+    juce::AudioProcessorValueTreeState& parameterState;
+    juce::Value currentPresetName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};
