@@ -216,17 +216,12 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (tree.isValid())
-        Parameters::dropUnusableValues (tree);
-
-    return tree;
+    return juce::ValueTree::fromXml (*xml);
 }
 
 void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent)
 {
-    parameterState.replaceState (tree); // re-binds currentPresetName through valueTreeRedirected
+    Parameters::replaceState (parameterState, tree); // re-binds currentPresetName through valueTreeRedirected
     currentPresetName = nameToMakeCurrent;
 }
 
