@@ -227,6 +227,10 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     Parameters::replaceState (parameters, tree);
+
+    // The "default" preset is for fresh instances: a project the host reopens must come
+    // back as it was saved, not be overwritten at its first preparation.
+    defaultPresetLoaded = true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

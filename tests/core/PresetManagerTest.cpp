@@ -473,7 +473,7 @@ TEST_F (PresetStore, DefaultPresetAppliesAtTheFirstPreparationOnly)
     EXPECT_NEAR (depth(), 0.9f, 1e-6f);
 }
 
-TEST_F (PresetStore, DefaultPresetReplacesAStateRestoredBeforeTheFirstPreparation)
+TEST_F (PresetStore, AStateRestoredBeforeTheFirstPreparationWinsOverTheDefaultPreset)
 {
     setDepth (0.8f);
     setNameInTree ("Mine");
@@ -486,8 +486,14 @@ TEST_F (PresetStore, DefaultPresetReplacesAStateRestoredBeforeTheFirstPreparatio
     EXPECT_EQ (restored.presetManager->getCurrentPresetName(), "Mine");
 
     restored.prepareToPlay (48000.0, 256);
-    EXPECT_NEAR (restored.parameters.getRawParameterValue (depthId)->load(), 0.25f, 1e-6f);
-    EXPECT_EQ (restored.presetManager->getCurrentPresetName(), "default");
+    EXPECT_NEAR (restored.parameters.getRawParameterValue (depthId)->load(), 0.8f, 1e-6f);
+    EXPECT_EQ (restored.presetManager->getCurrentPresetName(), "Mine");
+
+    // A bad block restores nothing, so the fresh instance still gets its default.
+    BrevantAudioProcessor fresh;
+    fresh.setStateInformation ("garbage", 7);
+    fresh.prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (fresh.parameters.getRawParameterValue (depthId)->load(), 0.25f, 1e-6f);
 }
 
 TEST_F (PresetStore, WithoutADefaultPresetTheFirstPreparationKeepsTheState)
