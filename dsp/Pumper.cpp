@@ -160,28 +160,33 @@ void Pumper::followTempo (double hostBpm) noexcept
         follow (pendingSource, lfo.pendingPeriod, lfo.pendingAttackLength, lfo.pendingPosition);
 }
 
-void Pumper::lockToSongPosition (int noteIndex) noexcept
+float Pumper::elapsedInNote (int noteIndex) const noexcept
 {
     const auto noteLength = (float) Config::stepDivisionMultiplier[(size_t) noteIndex];
     const auto songPosition = std::isfinite (ppqPosition) ? ppqPosition : 0.0f;
-    float elapsed;
 
+    // Notes shorter than a beat: the remainder in beats, in the same units as their
+    // scaled cycle.
     if (noteIndex < firstWholeBeatNote)
-    {
-        // Remainder in beats, in the same units as the scaled short-note cycle.
-        elapsed = songPosition - noteLength * std::trunc (songPosition / noteLength);
-    }
-    else
-    {
-        // Fraction of the note elapsed, counted from the last whole beat that starts a note.
-        const auto wholeBeats = std::trunc (songPosition);
-        elapsed = (songPosition - (wholeBeats - std::fmod (wholeBeats, std::trunc (noteLength)))) / noteLength;
-    }
+        return songPosition - noteLength * std::trunc (songPosition / noteLength);
 
-    lfo.position = roundHalfToEven ((float) lfo.period * elapsed);
+    // Longer notes: the fraction of the note elapsed, counted from the last whole beat
+    // that starts one.
+    const auto wholeBeats = std::trunc (songPosition);
+    return (songPosition - (wholeBeats - std::fmod (wholeBeats, std::trunc (noteLength)))) / noteLength;
+}
 
-    if (changePending)
-        lfo.pendingPosition = roundHalfToEven ((float) lfo.pendingPeriod * elapsed);
+Pumper::Stride Pumper::strideFor (const PeriodSource& source, int period) noexcept
+{
+    // Short note values advance by their length in beats per sample over a period
+    // scaled the same way: positions are in beats times samples per beat, and the
+    // cycle still lasts `period` samples.
+    const auto noteLength = source.isNote ? (float) Config::stepDivisionMultiplier[(size_t) noteIndexOf (source.value)] : 1.0f;
+
+    if (noteLength > 1.0f)
+        return { 1.0f, period };
+
+    return { noteLength, juce::jmax (1, (int) ((float) period * noteLength)) };
 }
 
 void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
@@ -250,27 +255,18 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
 
-    // Short note values advance by their length in beats per sample over a period
-    // scaled the same way, so positions are in beats times samples per beat.
-    auto noteLength = 1.0f;
-
-    if (sync && lastRateIsNote)
+    // Each cycle locks to the song position by its own note value.
+    if (sync)
     {
-        const auto noteIndex = noteIndexOf (lfo.lastRateValue);
-        noteLength = (float) Config::stepDivisionMultiplier[(size_t) noteIndex];
-        lockToSongPosition (noteIndex);
+        if (runningSource.isNote)
+            lfo.position = roundHalfToEven ((float) lfo.period * elapsedInNote (noteIndexOf (runningSource.value)));
+
+        if (changePending && pendingSource.isNote)
+            lfo.pendingPosition = roundHalfToEven ((float) lfo.pendingPeriod * elapsedInNote (noteIndexOf (pendingSource.value)));
     }
 
-    auto increment = 1.0f;
-    auto runningPeriod = lfo.period;
-    auto incomingPeriod = lfo.pendingPeriod;
-
-    if (! (noteLength > 1.0f))
-    {
-        increment = noteLength;
-        runningPeriod = juce::jmax (1, (int) ((float) lfo.period * noteLength));
-        incomingPeriod = juce::jmax (1, (int) ((float) lfo.pendingPeriod * noteLength));
-    }
+    const auto runningStride = strideFor (runningSource, lfo.period);
+    const auto incomingStride = strideFor (pendingSource, lfo.pendingPeriod);
 
     if (changePending)
         lfo.pendingGain.setSize (3, numSamples, false, false, true);
@@ -297,14 +293,14 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
     else
     {
         const auto shape = lfo.readShape();
-        const auto running = lfo.cycleFor (runningPeriod, lfo.attackLength);
+        const auto running = lfo.cycleFor (runningStride.period, lfo.attackLength);
 
         if (! changePending)
         {
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto depth = depthSmoothed.getNextValue();
-                const auto gain = lfo.nextSample (shape, running, runningPosition, increment, depth);
+                const auto gain = lfo.nextSample (shape, running, runningPosition, runningStride.increment, depth);
                 runningGains[i] = gain;
                 history.push (gain);
             }
@@ -313,13 +309,13 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
         }
         else
         {
-            const auto incoming = lfo.cycleFor (incomingPeriod, lfo.pendingAttackLength);
+            const auto incoming = lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength);
 
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto depth = depthSmoothed.getNextValue();
-                const auto gain = lfo.nextSample (shape, running, runningPosition, increment, depth);
-                const auto incomingGain = lfo.nextSample (shape, incoming, incomingPosition, increment, depth);
+                const auto gain = lfo.nextSample (shape, running, runningPosition, runningStride.increment, depth);
+                const auto incomingGain = lfo.nextSample (shape, incoming, incomingPosition, incomingStride.increment, depth);
                 runningGains[i] = gain;
                 incomingGains[i] = incomingGain;
                 history.push ((gain + incomingGain) / 2.0f);

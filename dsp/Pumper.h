@@ -45,7 +45,16 @@ private:
     float currentRateValue (bool sync) const noexcept;
     int periodFor (const PeriodSource& source) const noexcept;
     void followTempo (double hostBpm) noexcept;
-    void lockToSongPosition (int noteIndex) noexcept;
+    float elapsedInNote (int noteIndex) const noexcept;
+
+    // How a cycle advances: per-sample increment and the period it wraps at.
+    struct Stride
+    {
+        float increment;
+        int period;
+    };
+
+    static Stride strideFor (const PeriodSource& source, int period) noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec {};
@@ -74,6 +83,9 @@ private:
 
     // The mode lastRateValue belongs to: a note index and a rate can be equal numbers.
     bool lastRateIsNote = false;
+
+    // What the running and the incoming cycle were computed from. Each cycle keeps its
+    // own note value for the tempo lock and its stride, also while they crossfade.
     PeriodSource runningSource, pendingSource;
 
     JUCE_DECLARE_NON_COPYABLE (Pumper)
