@@ -135,6 +135,25 @@ inline void applyTo (PlainOscillator& plain, const ShapeSettings& s)
     plain.releaseAngleEnd = s.releaseEnd;
 }
 
+// A plain oscillator with the curve settings and smoother state the pump's own
+// oscillator holds right now (parameter values are snapped to their steps on the way
+// in, so the pump's copies are the ones to use).
+inline PlainOscillator plainLike (const LFO& lfo)
+{
+    PlainOscillator plain;
+    plain.sampleRate = lfo.sampleRate;
+    plain.sampleRateF = lfo.sampleRateF;
+    plain.syncOn = lfo.syncOn.load();
+    plain.attackBias = lfo.attackBias.load();
+    plain.releaseBias = lfo.releaseBias.load();
+    plain.attackAngleStart = lfo.attackAngleStart.load();
+    plain.attackAngleEnd = lfo.attackAngleEnd.load();
+    plain.releaseAngleStart = lfo.releaseAngleStart.load();
+    plain.releaseAngleEnd = lfo.releaseAngleEnd.load();
+    plain.smoothedShape = lfo.smoothedShape;
+    return plain;
+}
+
 // The smallest host a Pumper needs: a parameter set and the three transport fields.
 class PumpHost : private juce::AudioProcessor
 {
