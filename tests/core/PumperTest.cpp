@@ -546,6 +546,53 @@ TEST (Pumper, DuringANoteChangeEachCycleRunsAtItsOwnSpeedOnTheBeat)
     }
 }
 
+TEST (Pumper, NoteChangeCrossfadesTwoCyclesThatEachKeepTheirOwnSpeed)
+{
+    // Both cycles computed by the plain oscillator, each with its own note value's
+    // stride and lock, interleaved sample by sample on the shared smoother.
+    struct Case
+    {
+        int from, to;
+    };
+
+    const Case cases[] = { { 3, 1 }, { 1, 0 }, { 2, 5 }, { 5, 3 } };
+
+    for (const auto& c : cases)
+    {
+        PumpHost host;
+        host.prepare (sampleRate, blockSize);
+        useNote (host, c.from);
+        host.set (Parameters::depthParam, 1.0f);
+        settle (host);
+
+        auto plain = pumptest::plainLike (host.lfo());
+        const auto runningPeriod = host.lfo().period;
+        const auto incomingPeriod = (int) (sampleRate / ((host.bpm / 60.0) / Config::stepDivisionMultiplier[(size_t) c.to]));
+        const auto depth = host.lfo().depth.load();
+
+        host.set (Parameters::timeParamSync, (float) c.to);
+
+        for (int b = 0; b < Pumper::crossfadeBlocks; ++b)
+        {
+            auto running = (float) pumptest::lockedPosition (runningPeriod, c.from, host.ppqPosition);
+            auto incoming = (float) pumptest::lockedPosition (incomingPeriod, c.to, host.ppqPosition);
+            host.run (blockSize);
+            ASSERT_EQ (host.lfo().pendingPeriod, incomingPeriod);
+            const auto history = host.lastHistory (blockSize);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                float g = 0.0f, incomingGain = 0.0f;
+                plain.write (g, running, scaledPeriod (runningPeriod, c.from), runningPeriod / 2,
+                             std::min (1.0f, noteLength (c.from)), depth);
+                plain.write (incomingGain, incoming, scaledPeriod (incomingPeriod, c.to), incomingPeriod / 2,
+                             std::min (1.0f, noteLength (c.to)), depth);
+                ASSERT_EQ (history[(size_t) i], (g + incomingGain) / 2.0f) << c.from << " -> " << c.to << ", block " << b << ", sample " << i;
+            }
+        }
+    }
+}
+
 //==============================================================================
 
 TEST (Pumper, BadValuesGiveFiniteGains)
