@@ -89,5 +89,5 @@ void LFO::writeLFOSample (float& out, float& cyclePosition, int& cyclePeriod, in
 
     const auto cycle = cycleFor (cyclePeriod, cycleAttackLength);
     noteLastCycle (cycle);
-    out = nextSample (readShape(), cycle, cyclePosition, increment, depthValue);
+    out = nextSample (readShape(), cycle, cyclePosition, increment, depthValue, smoothedShape);
 }

@@ -54,7 +54,9 @@ public:
     // True while the pump is held at unity: synchronised, with the host stopped.
     bool isHeld() const noexcept { return syncOn.load (std::memory_order_relaxed) && ! isPlaying; }
 
-    inline float nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue) noexcept;
+    // One gain value: advances `cyclePosition` and the smoother state `smoothed`
+    // (normally smoothedShape, held in a local by block loops).
+    static inline float nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue, float& smoothed) noexcept;
 
     // Leaves the smoother's bookkeeping as writeLFOSample would after a sample of `cycle`.
     void noteLastCycle (const Cycle& cycle) noexcept
@@ -125,7 +127,7 @@ inline float LFO::releaseShape (const Shape& shape, float phase) noexcept
     return shape.releaseOneMinusBias * std::sin (angle) + shape.releaseBias * (1.0f + std::sin (angle + halfPi));
 }
 
-inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue) noexcept
+inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue, float& smoothed) noexcept
 {
     const auto m = cyclePosition;
     const auto P = cycle.period;
@@ -141,8 +143,8 @@ inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyc
         t = c * t + (1.0f - c) * next;
     }
 
-    smoothedShape += (t - smoothedShape) * cycle.smoothingCoefficient;
-    const auto out = 1.0f - depthValue * (1.0f - cycle.depthScale * smoothedShape);
+    smoothed += (t - smoothed) * cycle.smoothingCoefficient;
+    const auto out = 1.0f - depthValue * (1.0f - cycle.depthScale * smoothed);
 
     auto advanced = m + increment;
 

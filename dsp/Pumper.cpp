@@ -286,43 +286,50 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
             if (changePending)
                 incomingGains[i] = 1.0f;
-
-            history.push (1.0f);
         }
+
+        history.push (runningGains, numSamples);
     }
     else
     {
         const auto shape = lfo.readShape();
         const auto running = lfo.cycleFor (runningStride.period, lfo.attackLength);
+        auto smoothed = lfo.smoothedShape; // one smoother, shared by both cycles
 
         if (! changePending)
         {
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto depth = depthSmoothed.getNextValue();
-                const auto gain = lfo.nextSample (shape, running, runningPosition, runningStride.increment, depth);
+                const auto gain = LFO::nextSample (shape, running, runningPosition, runningStride.increment, depth, smoothed);
                 runningGains[i] = gain;
-                history.push (gain);
             }
 
+            history.push (runningGains, numSamples);
             lfo.noteLastCycle (running);
         }
         else
         {
             const auto incoming = lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength);
+            // The history gets the mean of both cycles; channel 0 of the gain buffer
+            // is free to collect it.
+            auto* historyGains = lfo.currentGain.getWritePointer (0);
 
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto depth = depthSmoothed.getNextValue();
-                const auto gain = lfo.nextSample (shape, running, runningPosition, runningStride.increment, depth);
-                const auto incomingGain = lfo.nextSample (shape, incoming, incomingPosition, incomingStride.increment, depth);
+                const auto gain = LFO::nextSample (shape, running, runningPosition, runningStride.increment, depth, smoothed);
+                const auto incomingGain = LFO::nextSample (shape, incoming, incomingPosition, incomingStride.increment, depth, smoothed);
                 runningGains[i] = gain;
                 incomingGains[i] = incomingGain;
-                history.push ((gain + incomingGain) / 2.0f);
+                historyGains[i] = (gain + incomingGain) / 2.0f;
             }
 
+            history.push (historyGains, numSamples);
             lfo.noteLastCycle (incoming);
         }
+
+        lfo.smoothedShape = smoothed;
     }
 
     lfo.position = toInt (runningPosition);
