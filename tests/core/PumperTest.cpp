@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "PumpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -671,4 +672,43 @@ TEST (Pumper, OddBlockSizesRunTheSameCycle)
         EXPECT_EQ (host.lfo().period, 9600) << numSamples;
         EXPECT_LT (lowest, 0.2f) << numSamples;
     }
+}
+
+TEST (Pumper, AllocatesNothingWhileBlocksStayWithinThePreparedSize)
+{
+    PumpHost host;
+    host.prepare (sampleRate, blockSize, 2);
+    useNote (host, 3);
+    host.run (blockSize); // warm up
+
+    std::vector<juce::AudioBuffer<float>> buffers;
+
+    for (const auto size : { blockSize, 100, 1, 0, blockSize })
+        buffers.emplace_back (2, size);
+
+    allocations::Scope scope;
+
+    for (int b = 0; b < 200; ++b)
+    {
+        if (b == 20)
+            host.set (Parameters::timeParamSync, 1.0f); // crossfade
+        if (b == 50)
+            host.bpm = 97.0;                            // tempo change
+        if (b == 70)
+            host.set (Parameters::syncOnParam, 0.0f);   // mode switch
+        if (b == 100)
+            host.set (Parameters::rateParam, 11.0f);
+        if (b == 130)
+            host.set (Parameters::syncOnParam, 1.0f), host.isPlaying = false;
+
+        host.process (buffers[(size_t) b % buffers.size()]);
+    }
+
+    EXPECT_EQ (scope.count(), 0);
+
+    // A block larger than prepared may grow the buffers (and the counter sees it).
+    juce::AudioBuffer<float> bigger (2, 4 * blockSize);
+    allocations::Scope growing;
+    host.process (bigger);
+    EXPECT_GT (growing.count(), 0);
 }
