@@ -139,25 +139,32 @@ int Pumper::periodFor (const PeriodSource& source) const noexcept
     return samples < (double) maximumPeriod ? (int) samples : maximumPeriod;
 }
 
-void Pumper::followTempo (double hostBpm) noexcept
+void Pumper::refreshPeriods (bool sync, double hostBpm) noexcept
 {
-    // Re-derive a note cycle's length from the current tempo. The position keeps its
-    // phase here and is re-aligned with the song position right after.
-    auto follow = [hostBpm, this] (PeriodSource& source, int& period, int& attackLength, int& position) {
-        if (! source.isNote || source.bpm == hostBpm)
+    // A period is a number of samples: it goes stale when the sample rate changes and,
+    // for a note value in synchronised mode, when the tempo does. Re-derive it then,
+    // keeping the cycle's phase; a synchronised cycle is re-aligned with the song
+    // position right after anyway.
+    auto refresh = [sync, hostBpm, this] (PeriodSource& source, int& period, int& attackLength, int& position) {
+        const auto tempoMoved = sync && source.isNote && source.bpm != hostBpm;
+
+        if (source.sampleRate == lfo.sampleRate && ! tempoMoved)
             return;
 
-        source.bpm = hostBpm;
+        if (tempoMoved)
+            source.bpm = hostBpm;
+
+        source.sampleRate = lfo.sampleRate;
         const auto newPeriod = periodFor (source);
         position = toInt ((float) newPeriod * ((float) position / (float) period));
         period = newPeriod;
         attackLength = halfOf (newPeriod);
     };
 
-    follow (runningSource, lfo.period, lfo.attackLength, lfo.position);
+    refresh (runningSource, lfo.period, lfo.attackLength, lfo.position);
 
     if (changePending)
-        follow (pendingSource, lfo.pendingPeriod, lfo.pendingAttackLength, lfo.pendingPosition);
+        refresh (pendingSource, lfo.pendingPeriod, lfo.pendingAttackLength, lfo.pendingPosition);
 }
 
 float Pumper::elapsedInNote (int noteIndex) const noexcept
@@ -212,7 +219,7 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
     const auto rateValue = currentRateValue (sync);
-    const PeriodSource wanted { sync, rateValue, hostBpm };
+    const PeriodSource wanted { sync, rateValue, hostBpm, lfo.sampleRate };
 
     // First block: start the cycle right away.
     if (lfo.period == 0)
@@ -250,8 +257,7 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
         changePending = true;
     }
 
-    if (sync)
-        followTempo (hostBpm);
+    refreshPeriods (sync, hostBpm);
 
     depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
 

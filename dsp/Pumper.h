@@ -33,18 +33,19 @@ public:
     static constexpr int crossfadeBlocks = 13;
 
 private:
-    // Where a cycle's period came from, so a tempo change can re-derive it.
+    // Where a cycle's period came from, so a tempo or sample-rate change can re-derive it.
     struct PeriodSource
     {
         bool isNote = false;
         float value = 0.0f; // note index or rate in hertz
         double bpm = 0.0;   // tempo the period was computed at (notes only)
+        double sampleRate = 0.0;
     };
 
     void copyParametersIntoLFO();
     float currentRateValue (bool sync) const noexcept;
     int periodFor (const PeriodSource& source) const noexcept;
-    void followTempo (double hostBpm) noexcept;
+    void refreshPeriods (bool sync, double hostBpm) noexcept;
     float elapsedInNote (int noteIndex) const noexcept;
 
     // How a cycle advances: per-sample increment and the period it wraps at.

@@ -477,6 +477,37 @@ TEST (Pumper, TempoChangeResizesTheNoteCycleAndKeepsItOnTheBeat)
     }
 }
 
+TEST (Pumper, NewSampleRateResizesTheCycle)
+{
+    struct Case
+    {
+        bool sync;
+        float rateOrNote;
+        int expectedAt48k, expectedAt96k;
+    };
+
+    const Case cases[] = { { false, 5.0f, 9600, 19200 }, { true, 3, 24000, 48000 }, { true, 1, 6000, 12000 } };
+
+    for (const auto& c : cases)
+    {
+        PumpHost host;
+        host.prepare (48000.0, blockSize);
+
+        if (c.sync)
+            useNote (host, (int) c.rateOrNote);
+        else
+            useFreeRate (host, c.rateOrNote);
+
+        settle (host);
+        ASSERT_EQ (host.lfo().period, c.expectedAt48k);
+
+        host.prepare (96000.0, blockSize);
+        host.run (blockSize);
+        EXPECT_EQ (host.lfo().period, c.expectedAt96k) << c.rateOrNote;
+        EXPECT_FALSE (host.lfo().crossfade > 0.0f);
+    }
+}
+
 TEST (Pumper, SwitchingModeAlwaysStartsAChange)
 {
     // Rate 5 Hz and note index 5 ("1") are the same number.
