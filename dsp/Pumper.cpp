@@ -218,6 +218,15 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
     lfo.currentGain.setSize (3, numSamples, false, false, true);
 
     const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
+    updateCycles (sync, hostBpm);
+    depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
+
+    renderGains (numSamples);
+    applyGains (block, numSamples);
+}
+
+void Pumper::updateCycles (bool sync, double hostBpm) noexcept
+{
     const auto rateValue = currentRateValue (sync);
     const PeriodSource wanted { sync, rateValue, hostBpm, lfo.sampleRate };
 
@@ -259,8 +268,6 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     refreshPeriods (sync, hostBpm);
 
-    depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
-
     // Each cycle locks to the song position by its own note value.
     if (sync)
     {
@@ -270,7 +277,10 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
         if (changePending && pendingSource.isNote)
             lfo.pendingPosition = roundHalfToEven ((float) lfo.pendingPeriod * elapsedInNote (noteIndexOf (pendingSource.value)));
     }
+}
 
+void Pumper::renderGains (int numSamples) noexcept
+{
     const auto runningStride = strideFor (runningSource, lfo.period);
     const auto incomingStride = strideFor (pendingSource, lfo.pendingPeriod);
 
@@ -340,8 +350,6 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     lfo.position = toInt (runningPosition);
     lfo.pendingPosition = toInt (incomingPosition);
-
-    applyGains (block, numSamples);
 }
 
 void Pumper::applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept

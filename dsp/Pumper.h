@@ -56,6 +56,10 @@ private:
     };
 
     static Stride strideFor (const PeriodSource& source, int period) noexcept;
+    // The three stages of a block: decide and align the cycles, let the oscillator
+    // write the gains, multiply the block by them.
+    void updateCycles (bool sync, double hostBpm) noexcept;
+    void renderGains (int numSamples) noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec {};
