@@ -53,32 +53,6 @@ struct GainHistory
         busy.store (false, std::memory_order_release);
     }
 
-    // The same for a run of values, with one try-lock for the whole run: the values
-    // land in the ring or in `pending` in the same order as pushed one by one.
-    void push (const float* gains, int count) noexcept
-    {
-        auto expected = false;
-
-        if (! busy.compare_exchange_strong (expected, true, std::memory_order_acquire, std::memory_order_relaxed))
-        {
-            for (int i = 0; i < count; ++i)
-                park (gains[i]);
-
-            return;
-        }
-
-        if (hasPending)
-            handOverPending();
-
-        for (int i = 0; i < count; ++i)
-        {
-            ring[(std::size_t) writeIndex] = gains[i];
-            writeIndex = writeIndex + 1 < ringSize ? writeIndex + 1 : 0;
-        }
-
-        busy.store (false, std::memory_order_release);
-    }
-
     // Number of parked values the next hand-over will copy into the ring.
     int numWaiting() const noexcept { return pendingCount < pendingSize ? pendingCount : pendingSize; }
 

@@ -302,9 +302,9 @@ void Pumper::renderGains (int numSamples) noexcept
 
             if (changePending)
                 incomingGains[i] = 1.0f;
-        }
 
-        history.push (runningGains, numSamples);
+            history.push (1.0f);
+        }
     }
     else
     {
@@ -319,17 +319,14 @@ void Pumper::renderGains (int numSamples) noexcept
                 const auto depth = depthSmoothed.getNextValue();
                 const auto gain = LFO::nextSample (shape, running, runningPosition, runningStride.increment, depth, smoothed);
                 runningGains[i] = gain;
+                history.push (gain);
             }
 
-            history.push (runningGains, numSamples);
             lfo.noteLastCycle (running);
         }
         else
         {
             const auto incoming = lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength);
-            // The history gets the mean of both cycles; channel 0 of the gain buffer
-            // is free to collect it.
-            auto* historyGains = lfo.currentGain.getWritePointer (0);
 
             for (int i = 0; i < numSamples; ++i)
             {
@@ -338,10 +335,9 @@ void Pumper::renderGains (int numSamples) noexcept
                 const auto incomingGain = LFO::nextSample (shape, incoming, incomingPosition, incomingStride.increment, depth, smoothed);
                 runningGains[i] = gain;
                 incomingGains[i] = incomingGain;
-                historyGains[i] = (gain + incomingGain) / 2.0f;
+                history.push ((gain + incomingGain) / 2.0f);
             }
 
-            history.push (historyGains, numSamples);
             lfo.noteLastCycle (incoming);
         }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <juce_core/juce_core.h>
-
 #include <memory>
 
 namespace
@@ -104,39 +102,4 @@ TEST (GainHistory, ValuesPushedWhileTheDisplayHoldsItWaitAndFollowInOrder)
 
         EXPECT_EQ (handedOver.back(), -1.0f);
     }
-}
-
-TEST (GainHistory, PushingARunEqualsPushingItsValuesOneByOne)
-{
-    // The display holds the history during some runs and not others; whole runs are
-    // parked or written, with the same end result as value by value.
-    auto single = std::make_unique<GainHistory>();
-    auto batched = std::make_unique<GainHistory>();
-    juce::Random random (7);
-    std::vector<float> run;
-    int next = 0;
-
-    for (int r = 0; r < 400; ++r)
-    {
-        const auto held = random.nextInt (3) == 0;
-        run.resize ((size_t) random.nextInt (2000));
-
-        for (auto& v : run)
-            v = valueFor (next++);
-
-        single->busy = held;
-        batched->busy = held;
-
-        for (auto v : run)
-            single->push (v);
-
-        batched->push (run.data(), (int) run.size());
-
-        single->busy = false;
-        batched->busy = false;
-    }
-
-    EXPECT_EQ (batched->writeIndex, single->writeIndex);
-    EXPECT_EQ (batched->ring, single->ring);
-    EXPECT_EQ (batched->numWaiting(), single->numWaiting());
 }
