@@ -1,7 +1,7 @@
 #pragma once
 
-// Counts heap allocations made by the calling thread while a ScopedAllocationCount
-// lives. The test binary's global operator new reports to it (AllocationCounter.cpp).
+// Counts heap allocations made by the calling thread since an allocations::Scope was
+// created. The test binary's allocation functions report to it (AllocationCounter.cpp).
 namespace allocations
 {
 int countOnThisThread() noexcept;

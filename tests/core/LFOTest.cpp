@@ -184,8 +184,7 @@ TEST (LFO, FastCyclesAreSmoothedMoreAndMadeShallower)
         EXPECT_FLOAT_EQ (o.shipped.smoothingTime, c.expectedSmoothingTime) << c.period;
         EXPECT_FLOAT_EQ (o.shipped.smoothingCoefficient, 1.0f - std::exp (-1.0f / (48000.0f * c.expectedSmoothingTime)));
 
-        // A shape held at unity leaves the gain at the depth scale: with full depth,
-        // out = k × shape.
+        // Fast cycles are also made shallower by the same factor.
         const auto cycle = o.shipped.cycleFor (c.period, c.period / 2);
         EXPECT_FLOAT_EQ (cycle.depthScale, c.expectedDepthScale) << c.period;
     }
