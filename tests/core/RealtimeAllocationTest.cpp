@@ -1,75 +1,23 @@
-// Counts heap allocations made by the calling thread while processing audio.
-//
-// The malloc family is interposed for the whole test program (operator new and the
-// framework's heap blocks both end up here); counting is switched on only around
-// the code under test and only for the thread that switched it on.
+// Processing audio at the prepared block size must not touch the heap.
 
+#include "AllocationCounter.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void* __libc_memalign (size_t, size_t);
-
-namespace
-{
-__thread bool countingAllocations = false;
-__thread int allocationCount = 0;
-
-void noteAllocation()
-{
-    if (countingAllocations)
-        ++allocationCount;
-}
-
-struct AllocationCounter
-{
-    AllocationCounter() { allocationCount = 0; countingAllocations = true; }
-    ~AllocationCounter() { countingAllocations = false; }
-    int count() const { return allocationCount; }
-};
-} // namespace
-
-extern "C" void* malloc (size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-
-extern "C" void* calloc (size_t count, size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-
-extern "C" void* realloc (void* pointer, size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (pointer, size);
-}
-
-extern "C" void* aligned_alloc (size_t alignment, size_t size)
-{
-    noteAllocation();
-    return __libc_memalign (alignment, size);
-}
-
-extern "C" int posix_memalign (void** result, size_t alignment, size_t size)
-{
-    noteAllocation();
-    *result = __libc_memalign (alignment, size);
-    return *result != nullptr ? 0 : 12 /* ENOMEM */;
-}
-
 using namespace testsupport;
 
-TEST (RealtimeAllocation, CounterSeesAllocations)
+TEST (RealtimeAllocation, CounterSeesFrameworkHeapBlocks)
 {
-    AllocationCounter counter;
-    auto vector = std::make_unique<std::vector<float>> (1000);
+    allocations::Scope counter;
     juce::HeapBlock<float> block (1000);
+    juce::AudioBuffer<float> buffer (2, 1000);
+    buffer.setSize (2, 4000); // grows: a second allocation
+
+    // Keep the memory observably in use so that none of it can be optimised away.
+    static float* volatile sink;
+    sink = block.get();
+    sink = buffer.getWritePointer (1);
     EXPECT_GE (counter.count(), 3);
 }
 
@@ -133,7 +81,7 @@ TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)
 
         runBlock (0); // a first block may settle lazily built state
 
-        AllocationCounter counter;
+        allocations::Scope counter;
         for (int index = 1; index < 40; ++index)
         {
             if (scenario.during)

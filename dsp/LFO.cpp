@@ -1,0 +1,93 @@
+#include "dsp/LFO.h"
+
+namespace
+{
+// Above this cycle rate the shape is smoothed more and made shallower.
+constexpr float fastCycleHz = 8.0f;
+constexpr float fastSmoothingSeconds = 0.02f;
+constexpr float slowSmoothingSeconds = 0.001f;
+constexpr float blendFraction = 0.15f;
+
+// Narrow curve windows are capped for the attack only; the release may be as steep
+// as its window asks.
+constexpr float minimumWindowWidth = 0.01f;
+constexpr float maximumAttackWindow = 10.0f;
+} // namespace
+
+LFO::LFO (double& hostBpm, float& hostPpqPosition, bool& hostIsPlaying, GainHistory& gainHistory)
+    : bpm (hostBpm), ppqPosition (hostPpqPosition), isPlaying (hostIsPlaying), history (&gainHistory)
+{
+}
+
+void LFO::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    sampleRateF = (float) newSampleRate;
+}
+
+LFO::Shape LFO::readShape() const noexcept
+{
+    Shape shape {};
+
+    const auto attackStart = attackAngleStart.load (std::memory_order_relaxed);
+    const auto attackEnd = attackAngleEnd.load (std::memory_order_relaxed);
+    const auto attackWindow = juce::jmin (1.0f / juce::jmax (minimumWindowWidth, attackEnd - attackStart), maximumAttackWindow);
+    const auto attackStartAngle = attackStart * halfPi;
+    const auto fadeInEnd = (halfPi - halfPi / attackWindow) * attackStartAngle;
+
+    shape.attackBias = attackBias.load (std::memory_order_relaxed);
+    shape.attackOneMinusBias = 1.0f - shape.attackBias;
+    shape.attackWindow = attackWindow;
+    shape.attackOffset = (attackWindow - 1.0f) * attackStartAngle * halfPi;
+    shape.fadeInEnd = fadeInEnd;
+    shape.fadeInStart = fadeInEnd - fadeInWidth;
+
+    const auto releaseStart = releaseAngleStart.load (std::memory_order_relaxed);
+    const auto releaseEnd = releaseAngleEnd.load (std::memory_order_relaxed);
+    const auto releaseWindow = 1.0f / juce::jmax (minimumWindowWidth, releaseEnd - releaseStart);
+
+    shape.releaseBias = releaseBias.load (std::memory_order_relaxed);
+    shape.releaseOneMinusBias = 1.0f - shape.releaseBias;
+    shape.releaseWindow = releaseWindow;
+    shape.releaseOffset = (releaseWindow - 1.0f) * (releaseStart + 1.0f) * halfPi;
+
+    return shape;
+}
+
+LFO::Cycle LFO::cycleFor (int cyclePeriod, int cycleAttackLength) const noexcept
+{
+    Cycle cycle {};
+    cycle.period = (float) cyclePeriod;
+    cycle.attackLength = (float) cycleAttackLength;
+
+    const auto frequency = (float) (sampleRate / (double) cycle.period);
+
+    if (frequency > fastCycleHz)
+    {
+        cycle.depthScale = std::sqrt (fastCycleHz / frequency);
+        cycle.smoothingTime = fastSmoothingSeconds * cycle.depthScale;
+    }
+    else
+    {
+        cycle.depthScale = 1.0f;
+        cycle.smoothingTime = slowSmoothingSeconds;
+    }
+
+    cycle.smoothingCoefficient = 1.0f - std::exp (-1.0f / (sampleRateF * cycle.smoothingTime));
+    cycle.blendLength = blendFraction * cycle.period;
+    cycle.blendStart = cycle.period - cycle.blendLength;
+    return cycle;
+}
+
+void LFO::writeLFOSample (float& out, float& cyclePosition, int& cyclePeriod, int& cycleAttackLength, float increment, float depthValue)
+{
+    if (isHeld())
+    {
+        out = 1.0f;
+        return;
+    }
+
+    const auto cycle = cycleFor (cyclePeriod, cycleAttackLength);
+    noteLastCycle (cycle);
+    out = nextSample (readShape(), cycle, cyclePosition, increment, depthValue, smoothedShape);
+}
