@@ -108,10 +108,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     outputGain.setGainDecibels (outputGainDecibels->get());
     updateTransport (numSamples);
 
-    compressor.setThreshold (-compressionAmount->get());
-    compressor.setRatio (compressorRatio);
-    compressor.setAttack (compressorAttackMs);
-    compressor.setRelease (compressorReleaseMs);
+    compressor.setParameters (-compressionAmount->get(), compressorRatio, compressorAttackMs, compressorReleaseMs);
 
     splitIntoBands (buffer, numChannels, numSamples);
 
@@ -120,7 +117,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     pumper.process (juce::dsp::ProcessContextReplacing<float> (midBlock));
 
     if (compressorSwitch->get())
-        compressor.process (juce::dsp::ProcessContextReplacing<float> (midBlock));
+        compressor.process (midBand.getArrayOfWritePointers(), numChannels, numSamples);
 
     sumBands (buffer, numSamples);
     meterOutput (buffer, numSamples);

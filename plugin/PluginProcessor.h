@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandCompressor.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Pumper.h"
 #include "dsp/ThreeBandCrossover.h"
@@ -87,7 +88,7 @@ private:
 
     std::array<juce::AudioBuffer<float>, 3> bandBuffers;
     juce::dsp::Gain<float> outputGain;
-    juce::dsp::Compressor<float> compressor;
+    BandCompressor compressor;
 
     juce::AudioParameterBool* powerSwitch = nullptr;
     juce::AudioParameterBool* compressorSwitch = nullptr;

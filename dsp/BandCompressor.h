@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+// The mid band's feed-forward compressor: a peak envelope with separate attack and
+// release times and a gain of (envelope / threshold)^(1/ratio - 1) above the threshold.
+//
+// It computes exactly what juce::dsp::Compressor computes, to the bit, but with the
+// envelope state in a register and no call per sample, which makes it several times
+// cheaper; the settings are turned into coefficients once per block.
+class BandCompressor
+{
+public:
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    void setParameters (float thresholdDecibels, float ratio, float attackMs, float releaseMs);
+
+    // Compresses `numChannels` channels in place; channels it was not prepared for are
+    // left as they are.
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+private:
+    float coefficientFor (float timeMs) const noexcept;
+
+    double sampleRate = 44100.0;
+    double expFactor = -0.142;
+    float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
+    float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
+    std::vector<float> envelopes;
+};
