@@ -80,16 +80,19 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         follower->prepare (sampleRate);
     }
 
-    // Start at the current gain rather than ramping up from silence.
-    outputGain.setGainDecibels (outputGainDecibels->get());
     outputGain.setRampDurationSeconds (outputGainRampSeconds);
     outputGain.prepare (spec);
+    outputGainStartsAtTarget = true;
 
     hostTransport.prepare (sampleRate);
 }
 
 void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // Followed even while switched off, so that a transport carried forward between the
+    // host's reports stays on the beat when the pump is switched back on.
+    updateTransport (buffer.getNumSamples());
+
     if (powerSwitch->get() == false)
         return;
 
@@ -106,7 +109,11 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     outputGain.setGainDecibels (outputGainDecibels->get());
-    updateTransport (numSamples);
+
+    // The first block after a preparation starts at the current gain instead of gliding
+    // from silence or from a value that a state restore has since replaced.
+    if (std::exchange (outputGainStartsAtTarget, false))
+        outputGain.reset();
 
     compressor.setParameters (-compressionAmount->get(), compressorRatio, compressorAttackMs, compressorReleaseMs);
 

@@ -94,6 +94,7 @@ private:
     juce::AudioParameterBool* compressorSwitch = nullptr;
 
     double preparedSampleRate = 44100.0;
+    bool outputGainStartsAtTarget = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
 };

@@ -91,6 +91,36 @@ TEST (AudioPath, OutputGainScalesTheAllPassOutput)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (magnitudes[bin]), -6.0f, 0.01f) << "bin " << bin;
 }
 
+// A host may restore a project (or a tool apply its settings) between the preparation
+// and the first block: that block must already play at the restored output gain.
+TEST (AudioPath, FirstBlockAfterPreparationPlaysAtTheCurrentOutputGain)
+{
+    const auto input = makeNoise (2, 512, 12);
+
+    // Reference at 0 dB, its gain settled by a block of silence.
+    auto reference = makePreparedProcessor (48000.0, 512);
+    setParameter (*reference, Parameters::depthParam, 0.0f);
+    juce::AudioBuffer<float> silence (2, 2048);
+    silence.clear();
+    processInBlocks (*reference, silence, 512);
+    auto atZero = input;
+    processInBlocks (*reference, atZero, 512);
+
+    // Gain moved from +6 dB to -12 dB after a preparation, as a state restore would.
+    auto processor = std::make_unique<BrevantAudioProcessor>();
+    setParameter (*processor, Parameters::depthParam, 0.0f);
+    setParameter (*processor, Parameters::gainParam, 6.0f);
+    processor->prepareToPlay (48000.0, 512);
+    setParameter (*processor, Parameters::gainParam, -12.0f);
+    auto atMinus12 = input;
+    processInBlocks (*processor, atMinus12, 512);
+
+    const auto expectedRatio = juce::Decibels::decibelsToGain (-12.0f);
+    for (int i = 0; i < 512; ++i)
+        if (std::abs (atZero.getSample (0, i)) > 1.0e-2f)
+            ASSERT_NEAR (atMinus12.getSample (0, i) / atZero.getSample (0, i), expectedRatio, 1.0e-3f) << i;
+}
+
 TEST (AudioPath, BandsSumToAFlatMagnitudeForAnyCrossoverPair)
 {
     const Crossovers cases[] {

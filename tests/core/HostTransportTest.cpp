@@ -86,9 +86,7 @@ TEST (HostTransport, SparseReportsPumpLikeReportsInEveryBlock)
 
         ScriptedPlayHead playHead;
         processor.setPlayHead (&playHead);
-        juce::AudioBuffer<float> buffer (2, (int) sampleRate * 2);
-        for (int channel = 0; channel < 2; ++channel)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.5f, buffer.getNumSamples());
+        auto buffer = makeSine (2, (int) sampleRate * 2, sampleRate);
 
         int block = 0;
         processInBlocks (processor, buffer, blockSize, [&] (int start) {
@@ -107,6 +105,53 @@ TEST (HostTransport, SparseReportsPumpLikeReportsInEveryBlock)
         largestDifference = std::max (largestDifference, std::abs (everyBlock.getSample (0, i) - everyFourth.getSample (0, i)));
 
     EXPECT_LT (largestDifference, 1.0e-3f);
-    // And it does pump: the level moves well away from the all-pass input.
-    EXPECT_LT (everyFourth.getMagnitude (0, 0, everyFourth.getNumSamples()) - 0.0f, 10.0f);
+
+    // And it does pump all the way through: every beat (22500 samples) has a stretch
+    // where the sine nearly vanishes, which a stalled, stopped-looking pump never has.
+    const auto beat = (int) (sampleRate * 60.0 / bpm);
+    for (int start = beat; start + beat <= everyFourth.getNumSamples(); start += beat)
+    {
+        float quietest = 1.0f;
+        for (int chunk = start; chunk + 480 <= start + beat; chunk += 480)
+            quietest = std::min (quietest, everyFourth.getMagnitude (0, chunk, 480));
+        EXPECT_LT (quietest, 0.1f) << "beat starting at " << start;
+    }
+}
+
+// The transport is followed while the plug-in is switched off, so a host that reported
+// it once finds the pump on the beat when it is switched back on.
+TEST (HostTransport, SwitchedOffBlocksStillAdvanceTheCarriedPosition)
+{
+    constexpr double sampleRate = 48000.0;
+    // Off from block 100 (after the depth's half-second glide from zero) to block 200.
+    constexpr int blockSize = 256, blocks = 240;
+
+    auto render = [&] (bool switchOffForAWhile) {
+        BrevantAudioProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        setParameter (processor, Parameters::depthParam, 1.0f);
+        ScriptedPlayHead playHead;
+        processor.setPlayHead (&playHead);
+
+        auto buffer = makeSine (2, blockSize * blocks, sampleRate);
+
+        processInBlocks (processor, buffer, blockSize, [&] (int start) {
+            const auto block = start / blockSize;
+            playHead.next = block == 0 ? juce::Optional<Info> (ScriptedPlayHead::playingAt (120.0, 0.0)) : juce::nullopt;
+            if (switchOffForAWhile)
+                setParameter (processor, Parameters::onParam, (block >= 100 && block < 200) ? 0.0f : 1.0f);
+        });
+        processor.setPlayHead (nullptr);
+        return buffer;
+    };
+
+    const auto continuous = render (false);
+    const auto interrupted = render (true);
+
+    // Compare the last twenty blocks, well after the pump came back.
+    float largestDifference = 0.0f;
+    for (int i = blockSize * 220; i < blockSize * blocks; ++i)
+        largestDifference = std::max (largestDifference, std::abs (continuous.getSample (0, i) - interrupted.getSample (0, i)));
+
+    EXPECT_LT (largestDifference, 1.0e-3f);
 }

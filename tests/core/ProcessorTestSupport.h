@@ -36,6 +36,22 @@ inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, unsi
     return buffer;
 }
 
+// A steady sine in both channels: squarely inside the default mid band, so the pump
+// shows in its level.
+inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double sampleRate, double frequency = 1000.0, float amplitude = 0.5f)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto value = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.setSample (channel, i, value);
+    }
+
+    return buffer;
+}
+
 // A play head that answers with whatever the test put into `next` (nullopt: no position).
 struct ScriptedPlayHead : juce::AudioPlayHead
 {
