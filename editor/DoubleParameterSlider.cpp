@@ -71,6 +71,10 @@ DoubleParameterSlider::DoubleParameterSlider (juce::AudioProcessorValueTreeState
 
 DoubleParameterSlider::~DoubleParameterSlider()
 {
+    // The value pop-up borrows the look-and-feel and can outlive it by a moment.
+    if (auto* popup = getCurrentPopupDisplay())
+        popup->setLookAndFeel (nullptr);
+
     setLookAndFeel (nullptr);
 }
 
@@ -142,6 +146,10 @@ DoubleParameterSliderv::DoubleParameterSliderv (juce::AudioProcessorValueTreeSta
 
 DoubleParameterSliderv::~DoubleParameterSliderv()
 {
+    // The value pop-up borrows the look-and-feel and can outlive it by a moment.
+    if (auto* popup = getCurrentPopupDisplay())
+        popup->setLookAndFeel (nullptr);
+
     setLookAndFeel (nullptr);
 }
 

@@ -97,6 +97,36 @@ const bool legacyPresetsMigrated = [] {
 }();
 } // namespace
 
+namespace
+{
+// Like File::copyDirectoryTo, but symbolic links are skipped rather than followed: this
+// runs when the plug-in module loads, where a link loop or a link to a large folder
+// must not turn into an endless or huge copy.
+void copyFolderContent (const juce::File& from, const juce::File& to)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto& source = entry.getFile();
+
+        if (source.isSymbolicLink())
+            continue;
+
+        const juce::File target (to.getFullPathName() + juce::File::getSeparatorString() + source.getFileName());
+
+        if (source.isDirectory())
+        {
+            if (target.createDirectory())
+                copyFolderContent (source, target);
+        }
+        else
+        {
+            source.copyFileTo (target);
+        }
+    }
+}
+} // namespace
+
 void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& presetFolder)
 {
     if (! legacyFolder.isDirectory() || presetFolder.isDirectory())
@@ -104,7 +134,12 @@ void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const j
 
     // Failures leave the preset folder missing or partly filled; there is no one to tell.
     presetFolder.createDirectory();
-    legacyFolder.copyDirectoryTo (presetFolder);
+    copyFolderContent (legacyFolder, presetFolder);
+}
+
+juce::File PresetManager::fileFor (const juce::String& name)
+{
+    return juce::File (defaultDirectory.getFullPathName() + juce::File::getSeparatorString() + name + extension);
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
@@ -159,7 +194,7 @@ bool PresetManager::savePreset (const juce::String& name)
 
     const auto xml = parameterState.copyState().createXml();
 
-    if (xml == nullptr || ! writeReplacing (*xml, defaultDirectory.getChildFile (name + extension)))
+    if (xml == nullptr || ! writeReplacing (*xml, fileFor (name)))
     {
         currentPresetName = previousName;
         return false;

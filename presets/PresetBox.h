@@ -51,6 +51,11 @@ public:
     // "<name>.preset" fits in a file name.
     static bool isValidPresetName (const juce::String& name);
 
+    // The file a (valid) name is saved as, directly in the preset folder. Always build
+    // preset paths here: the framework would read a name starting with "~" as a path
+    // of its own, outside the folder.
+    static juce::File fileFor (const juce::String& name);
+
     // Whether a file counts as a preset: its extension is ".preset" in any letter case.
     static bool isPresetFile (const juce::File& file);
 

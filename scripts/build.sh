@@ -4,9 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ ! -f build/CMakeCache.txt ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-fi
+# Configuring again is cheap and mends a folder left half-configured by an earlier run.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 
 if [ "$#" -eq 0 ]; then
     cmake --build build --parallel "$jobs"

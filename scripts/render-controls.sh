@@ -20,7 +20,7 @@ done
 
 make -C "$root/build" -j2 plindo2_gui_tests
 mkdir -p "$out"
-PLINDO2_CONTROLS_DIR="$out" xvfb-run -a "$root/build/tests/plindo2_gui_tests" --gtest_filter='ControlGallery.*'
+PLINDO2_CONTROLS_DIR="$out" xvfb-run -a bash "$root/tests/run-isolated.sh" "$root/build/tests/plindo2_gui_tests" --gtest_filter='ControlGallery.*'
 echo "Rendered into $out"
 
 if [ "$docs" = 1 ]; then

@@ -227,6 +227,8 @@ TEST_F (PresetStore, OrdinaryNamesSaveListAndLoad)
         "Pad & Keys #1!",
         "a-b_c",
         "...",
+        "~Wobble", // not a home folder
+        "..Dots",
         juce::String::fromUTF8 ("\xc3\x89t\xc3\xa9 \xe2\x99\xab"),
         juce::String::repeatedString ("x", 248),                              // 255 bytes with ".preset"
         juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 124), // 248 bytes of UTF-8
@@ -574,6 +576,18 @@ TEST_F (LegacyMigration, CopiesOnceAndNeverTouchesTheLegacyFolder)
 
     EXPECT_EQ (snapshot (target()), legacyBefore);
     EXPECT_EQ (contentOf (target().getChildFile ("Kick.preset")), kickBefore);
+}
+
+// It runs at module load: a link back into the folder (or anywhere) is not followed.
+TEST_F (LegacyMigration, SkipsSymbolicLinks)
+{
+    createEntry (legacy(), "Kick.preset", presetWithDepth (0.25f));
+    ASSERT_TRUE (legacy().createSymbolicLink (legacy().getChildFile ("Loop"), true));
+
+    PresetManager::migrateLegacyFolder (legacy(), target());
+
+    EXPECT_TRUE (target().getChildFile ("Kick.preset").existsAsFile());
+    EXPECT_FALSE (target().getChildFile ("Loop").exists());
 }
 
 TEST_F (LegacyMigration, DoesNothingUnlessOnlyTheLegacyFolderExists)

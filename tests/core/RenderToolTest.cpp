@@ -606,6 +606,39 @@ TEST (RenderTool, WarnsWhenTheInputIsCutShort)
     EXPECT_TRUE (run.err.contains ("holds less audio than its header declares")) << run.err;
 }
 
+// Recorders streaming to disk leave the size fields at their maximum: only the audio
+// that is really there is rendered, not hours of silence.
+TEST (RenderTool, StreamedWavWithOpenEndedSizeRendersWhatItHolds)
+{
+    TempFolder temp;
+    const auto input = temp / "streamed.wav";
+    writeWav (input, makeTone (2, 44100.0, 4410));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    int dataChunk = -1;
+    for (int i = 12; i + 8 <= (int) bytes.getSize() && dataChunk < 0; ++i)
+        if (std::memcmp (data + i, "data", 4) == 0)
+            dataChunk = i;
+    ASSERT_GT (dataChunk, 0);
+    std::memset (data + 4, 0xff, 4);             // RIFF size
+    std::memset (data + dataChunk + 4, 0xff, 4); // data size
+    ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = runWith ({ input.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto output = temp / "streamed-pumped.wav";
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+    ASSERT_NE (reader, nullptr);
+    // The header's bytes may count as a few frames of silence, no more.
+    EXPECT_GE (reader->lengthInSamples, 4410);
+    EXPECT_LE (reader->lengthInSamples, 4410 + 64);
+}
+
 TEST (RenderTool, ReportsProgressOnlyForLongInputs)
 {
     for (const auto seconds : { 29, 31 })

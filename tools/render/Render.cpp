@@ -305,13 +305,19 @@ juce::int64 replaceNonFinite (juce::AudioBuffer<float>& buffer)
 
 // The framework's readers fill in what a cut-short file lacks with silence, without a
 // word. For the uncompressed formats the file size tells.
-bool holdsLessThanDeclared (const juce::AudioFormatReader& reader, const juce::File& file)
+// Frames the file really holds. The header of an uncompressed file can declare far
+// more: streamed recordings often leave their size fields at 0xFFFFFFFF, and the
+// framework would then read gigabytes of silence.
+juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file)
 {
     const auto format = reader.getFormatName();
     const auto isUncompressed = format == juce::WavAudioFormat().getFormatName() || format == juce::AiffAudioFormat().getFormatName();
-    const auto bytesPerSample = (juce::int64) (reader.bitsPerSample / 8);
+    const auto bytesPerFrame = (juce::int64) (reader.bitsPerSample / 8) * (juce::int64) reader.numChannels;
 
-    return isUncompressed && file.getSize() < reader.lengthInSamples * (juce::int64) reader.numChannels * bytesPerSample;
+    if (! isUncompressed || bytesPerFrame <= 0)
+        return reader.lengthInSamples;
+
+    return juce::jmin (reader.lengthInSamples, file.getSize() / bytesPerFrame);
 }
 
 int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStream& out, juce::OutputStream& err)
@@ -351,7 +357,8 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     const auto numChannels = (int) reader->numChannels;
     const auto sampleRate = reader->sampleRate;
-    const auto totalSamples = reader->lengthInSamples;
+    const auto declaredSamples = reader->lengthInSamples;
+    const auto totalSamples = framesPresent (*reader, input);
 
     if (numChannels < 1 || numChannels > 2)
         return fail (err, failed, "INPUT '" + input.getFileName() + "' has " + juce::String (numChannels)
@@ -365,9 +372,9 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     if (totalSamples <= 0)
         return fail (err, failed, "INPUT '" + input.getFileName() + "' contains no audio");
 
-    if (holdsLessThanDeclared (*reader, input))
+    if (totalSamples < declaredSamples)
         err << "plindo2-render: warning: INPUT '" << input.getFileName()
-            << "' holds less audio than its header declares; the missing part is rendered as silence\n";
+            << "' holds less audio than its header declares; only the audio present is rendered\n";
 
     // A failed run must never leave a cut-short file under the requested name: write
     // beside it and move into place at the end.
@@ -379,6 +386,8 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     if (stream->failedToOpen())
         return fail (err, failed, "cannot write OUTPUT '" + output.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
+
+    auto* fileStream = stream.get(); // owned by the writer from here on
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -457,15 +466,16 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
         err << "\n";
 
     processor.releaseResources();
+
+    // The writer cannot report a failure while closing; a file shorter than everything
+    // handed to it (header included) shows it.
+    const auto expectedBytes = fileStream->getPosition();
     writer.reset(); // completes the header and closes the file
 
     if (problem.isNotEmpty())
         return fail (err, failed, problem);
 
-    // The writer cannot report a failure while closing; a short file shows it.
-    const auto expectedDataBytes = totalSamples * numChannels * (outputBitDepth / 8);
-
-    if (temporary.getFile().getSize() < expectedDataBytes)
+    if (temporary.getFile().getSize() < expectedBytes)
         return fail (err, failed, "writing OUTPUT '" + output.getFullPathName() + "' failed (disk full?)");
 
     if (! temporary.overwriteTargetFileWithTemporary())
@@ -504,9 +514,11 @@ int writeDemoLoop (const juce::File& target, const juce::File& folderToCreate, j
 
     const auto loop = demo::createLoop();
     juce::TemporaryFile temporary (target);
+    juce::int64 expectedBytes = 0;
 
     {
         auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        auto* fileStream = stream.get();
 
         if (stream->failedToOpen())
             return fail (err, failed, "cannot write '" + target.getFullPathName() + "': " + stream->getStatus().getErrorMessage());
@@ -522,7 +534,12 @@ int writeDemoLoop (const juce::File& target, const juce::File& folderToCreate, j
 
         if (! writer->writeFromAudioSampleBuffer (loop, 0, loop.getNumSamples()))
             return fail (err, failed, "writing '" + target.getFullPathName() + "' failed (disk full?)");
-    }
+
+        expectedBytes = fileStream->getPosition();
+    } // the writer completes the header and closes the file
+
+    if (temporary.getFile().getSize() < expectedBytes)
+        return fail (err, failed, "writing '" + target.getFullPathName() + "' failed (disk full?)");
 
     if (! temporary.overwriteTargetFileWithTemporary())
         return fail (err, failed, "cannot move the demo loop into place at '" + target.getFullPathName() + "'");
