@@ -59,7 +59,8 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
 private:
-    // The first preparation applies the preset "default"; later ones leave the state alone.
+    // The first preparation applies the preset "default", unless the host has restored a
+    // saved state before it; later preparations leave the state alone.
     bool defaultPresetLoaded = false;
 
     void updateTransport (int numSamples);
