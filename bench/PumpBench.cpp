@@ -4,6 +4,7 @@
 
 #include "dsp/Pumper.h"
 #include "plugin/Parameters.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@
 
 namespace
 {
-class Host : private juce::AudioProcessor
+class Host : private BareProcessor
 {
 public:
     Host() : parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()), pumper (parameters, bpm, isPlaying, ppq) {}
@@ -28,25 +29,6 @@ public:
     bool isPlaying = true;
     float ppq = 0.0f;
     Pumper pumper;
-
-private:
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 constexpr double sampleRate = 48000.0;

@@ -6,6 +6,7 @@
 
 #include "dsp/Pumper.h"
 #include "plugin/Parameters.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -155,7 +156,7 @@ inline PlainOscillator plainLike (const LFO& lfo)
 }
 
 // The smallest host a Pumper needs: a parameter set and the three transport fields.
-class PumpHost : private juce::AudioProcessor
+class PumpHost : private BareProcessor
 {
 public:
     PumpHost()
@@ -236,24 +237,6 @@ public:
     double sampleRate = 0.0;
     Pumper pumper;
 
-private:
-    const juce::String getName() const override { return "PumpHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Where the tempo lock puts a cycle of `period` samples for note `noteIndex` at song

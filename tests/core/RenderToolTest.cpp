@@ -3,6 +3,7 @@
 #include "presets/PresetBox.h"
 #include "render/DemoLoop.h"
 #include "render/Render.h"
+#include "support/BareProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -689,13 +690,13 @@ struct Recording
     bool blockBeforePreparation = false;
 };
 
-class RecordingProcessor final : public juce::AudioProcessor
+class RecordingProcessor final : public BareProcessor
 {
 public:
     static constexpr float levelAfterPreparation = 0.25f; // as a stored default preset would set it
 
     explicit RecordingProcessor (Recording& recordingToUse)
-        : juce::AudioProcessor (BusesProperties()
+        : BareProcessor (BusesProperties()
                                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
           recording (recordingToUse)
@@ -738,20 +739,6 @@ public:
         recording.blocks.push_back (block);
     }
 
-    void releaseResources() override {}
-    const juce::String getName() const override { return "Recorder"; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     Recording& recording;
