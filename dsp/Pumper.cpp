@@ -15,14 +15,6 @@ constexpr int firstWholeBeatNote = 3;
 // far inside int range (a 32-beat note at 1 bpm and 192 kHz is still shorter).
 constexpr int maximumPeriod = 1 << 29;
 
-template <typename ParameterType>
-ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
-{
-    auto* parameter = dynamic_cast<ParameterType*> (state.getParameter (id.toString()));
-    jassert (parameter != nullptr);
-    return parameter;
-}
-
 // A parameter read that never hands NaN or infinity to the oscillator: such a value
 // falls back to the parameter's default.
 float finiteValueOf (const juce::AudioParameterFloat& parameter) noexcept
@@ -69,17 +61,17 @@ Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool
       ppqPosition (hostPpqPosition),
       lfo (hostBpm, hostPpqPosition, hostIsPlaying, history)
 {
-    rateParameter = find<juce::AudioParameterFloat> (state, Parameters::rateParam);
-    depthParameter = find<juce::AudioParameterFloat> (state, Parameters::depthParam);
-    attackBiasParameter = find<juce::AudioParameterFloat> (state, Parameters::attackBiasParam);
-    releaseBiasParameter = find<juce::AudioParameterFloat> (state, Parameters::releaseBiasParam);
-    attackAngleStartParameter = find<juce::AudioParameterFloat> (state, Parameters::attackAngleStartParam);
-    attackAngleEndParameter = find<juce::AudioParameterFloat> (state, Parameters::attackAngleEndParam);
-    releaseAngleStartParameter = find<juce::AudioParameterFloat> (state, Parameters::releaseAngleStartParam);
-    releaseAngleEndParameter = find<juce::AudioParameterFloat> (state, Parameters::releaseAngleEndParam);
-    noteValueParameter = find<juce::AudioParameterChoice> (state, Parameters::timeParamSync);
-    syncParameter = find<juce::AudioParameterBool> (state, Parameters::syncOnParam);
-    onParameter = find<juce::AudioParameterBool> (state, Parameters::onParam);
+    rateParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::rateParam);
+    depthParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::depthParam);
+    attackBiasParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackBiasParam);
+    releaseBiasParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseBiasParam);
+    attackAngleStartParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackAngleStartParam);
+    attackAngleEndParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackAngleEndParam);
+    releaseAngleStartParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseAngleStartParam);
+    releaseAngleEndParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseAngleEndParam);
+    noteValueParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::timeParamSync);
+    syncParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::syncOnParam);
+    onParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::onParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)

@@ -36,6 +36,16 @@ inline const juce::Identifier presetNameProperty { "presetName" };
 // The seventeen parameters in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+// The parameter with the given ID as its concrete type, for code that looks its
+// parameters up once and then reads them directly on the audio thread.
+template <typename ParameterType>
+ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
+{
+    auto* parameter = dynamic_cast<ParameterType*> (state.getParameter (id.toString()));
+    jassert (parameter != nullptr);
+    return parameter;
+}
+
 // Makes `newState` (from a host's saved state or a preset file) the parameters' state.
 // A parameter whose stored value is not a finite number keeps its current value
 // instead of taking NaN; out-of-range numbers are clamped by the parameters, and a

@@ -12,14 +12,6 @@ constexpr float compressorReleaseMs = 54.0f;
 // Linkwitz-Riley filters become unstable at and above half the sample rate, and the
 // crossover range reaches 20 kHz: keep every cutoff safely below Nyquist.
 constexpr double maximumCutoffRatio = 0.45;
-
-template <typename ParameterType>
-ParameterType* findParameter (juce::AudioProcessorValueTreeState& state, const juce::Identifier& id)
-{
-    auto* parameter = dynamic_cast<ParameterType*> (state.getParameter (id.toString()));
-    jassert (parameter != nullptr);
-    return parameter;
-}
 } // namespace
 
 BrevantAudioProcessor::BrevantAudioProcessor()
@@ -32,12 +24,12 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
     presetManager = std::make_unique<PresetManager> (parameters);
 
-    lowMidFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);
-    midHighFrequency = findParameter<juce::AudioParameterFloat> (parameters, Parameters::midHighParam);
-    outputGainDecibels = findParameter<juce::AudioParameterFloat> (parameters, Parameters::gainParam);
-    compressionAmount = findParameter<juce::AudioParameterFloat> (parameters, Parameters::compParam);
-    powerSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::onParam);
-    compressorSwitch = findParameter<juce::AudioParameterBool> (parameters, Parameters::compswParam);
+    lowMidFrequency = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);
+    midHighFrequency = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::midHighParam);
+    outputGainDecibels = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::gainParam);
+    compressionAmount = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::compParam);
+    powerSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::onParam);
+    compressorSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::compswParam);
 }
 
 BrevantAudioProcessor::~BrevantAudioProcessor() = default;
