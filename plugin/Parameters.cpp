@@ -1,5 +1,9 @@
 #include "plugin/Parameters.h"
 
+#include <charconv>
+#include <optional>
+#include <set>
+
 namespace Parameters
 {
 namespace
@@ -60,6 +64,34 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
                                                         juce::NormalisableRange<float> (row.minimum, row.maximum, row.step),
                                                         row.defaultValue);
 }
+
+// A stored value as a finite number, or nothing. Text is read strictly ("0.25", "-3",
+// "1e-05", an optional leading "+"): the framework's own number reader overflows a signed
+// integer on a long exponent, and a parameter must never take NaN or infinity.
+std::optional<double> finiteNumber (const juce::var& value)
+{
+    std::optional<double> number;
+
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = (double) value;
+    }
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim().toStdString();
+        const auto* first = text.data() + (text.size() > 1 && text[0] == '+' && text[1] != '-' ? 1 : 0);
+        const auto* last = text.data() + text.size();
+        double parsed = 0.0;
+
+        if (const auto [end, error] = std::from_chars (first, last, parsed); error == std::errc() && end == last)
+            number = parsed;
+    }
+
+    if (number.has_value() && ! std::isfinite (*number))
+        number.reset();
+
+    return number;
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
@@ -71,23 +103,49 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 
     return layout;
 }
+
 void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState)
 {
-    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    static const juce::Identifier parameterType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 
-    for (auto child : newState)
+    // A document may name a property twice; the framework would restore the first and
+    // save over it with the last. Each name keeps its first value, once.
+    juce::ValueTree normalised (newState.getType());
+
+    for (int i = 0; i < newState.getNumProperties(); ++i)
+        if (const auto name = newState.getPropertyName (i); ! normalised.hasProperty (name))
+            normalised.setProperty (name, newState.getProperty (name), nullptr);
+
+    std::set<juce::String> parameterIds;
+
+    for (const auto& child : newState)
     {
-        const auto& value = child.getProperty (valueProperty);
-        const auto looksNumeric = value.isInt() || value.isInt64() || value.isDouble() || value.isBool()
-                                  || value.toString().trim().containsOnly ("0123456789+-.eE");
+        if (! child.hasType (parameterType))
+        {
+            normalised.appendChild (child.createCopy(), nullptr);
+            continue;
+        }
 
-        if (value.isVoid() || (looksNumeric && std::isfinite ((double) value)))
+        // One entry per parameter, as the state layer finds them: the first with an ID.
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (! parameterIds.insert (id).second)
             continue;
 
-        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        juce::ValueTree entry (parameterType);
+        entry.setProperty (idProperty, id, nullptr);
+
+        if (const auto& value = child.getProperty (valueProperty); ! value.isVoid())
+        {
+            if (const auto number = finiteNumber (value))
+                entry.setProperty (valueProperty, *number, nullptr);
+            else if (auto* parameter = parameters.getParameter (id))
+                entry.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        }
+
+        normalised.appendChild (entry, nullptr);
     }
 
-    parameters.replaceState (newState);
+    parameters.replaceState (normalised);
 }
 } // namespace Parameters

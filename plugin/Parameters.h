@@ -47,9 +47,11 @@ ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Iden
 }
 
 // Makes `newState` (from a host's saved state or a preset file) the parameters' state.
-// A parameter whose stored value is not a finite number keeps its current value
-// instead of taking NaN; out-of-range numbers are clamped by the parameters, and a
-// parameter missing from the tree falls back to its default.
+// Each property and each parameter's entry counts once, with its first occurrence, and
+// an entry keeps only its "id" and "value". A stored value that is not a finite number
+// keeps the parameter's current value instead of taking NaN; out-of-range numbers are
+// clamped by the parameters, and a parameter missing from the tree falls back to its
+// default.
 void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 } // namespace Parameters
 

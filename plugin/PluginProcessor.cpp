@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/CheckedXml.h"
+
 namespace
 {
 constexpr double levelTimeConstantSeconds = 0.1;
@@ -12,6 +14,27 @@ constexpr float compressorReleaseMs = 54.0f;
 // Linkwitz-Riley filters become unstable at and above half the sample rate, and the
 // crossover range reaches 20 kHz: keep every cutoff safely below Nyquist.
 constexpr double maximumCutoffRatio = 0.45;
+
+// The text of the framework's XML-in-binary state block (magic "VC2!", the text's length,
+// the text, a zero byte), cut where getXmlFromBinary would cut it: at the length field or
+// the end of the block, whichever comes first, and at a zero byte. Empty when the block
+// is not one. The framework would hand these bytes to its parser unchecked.
+std::string_view xmlTextOfStateBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    constexpr int headerSize = 8;
+
+    if (data == nullptr || sizeInBytes <= headerSize || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto lengthField = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (lengthField <= 0)
+        return {};
+
+    const std::string_view text (static_cast<const char*> (data) + headerSize, (size_t) juce::jmin (sizeInBytes - headerSize, lengthField));
+    return text.substr (0, text.find ('\0'));
+}
 } // namespace
 
 BrevantAudioProcessor::BrevantAudioProcessor()
@@ -212,7 +235,7 @@ void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = CheckedXml::parse (xmlTextOfStateBlock (data, sizeInBytes));
 
     if (xml == nullptr)
         return;

@@ -1,11 +1,21 @@
 #include "presets/PresetBox.h"
 
+#include "plugin/CheckedXml.h"
 #include "plugin/Parameters.h"
+
+#include <filesystem>
+#include <set>
 
 namespace
 {
 // Longest file name most file systems accept, in bytes.
 constexpr size_t maximumFileNameBytes = 255;
+
+// A preset is a few kilobytes; anything much larger is not one and is not read into memory.
+constexpr size_t maximumPresetFileBytes = 1 << 20;
+
+// Loading looks this many folder levels below the preset folder, and no deeper.
+constexpr int maximumFolderDepth = 16;
 
 juce::File userPresetFolder()
 {
@@ -44,11 +54,36 @@ bool comesBeforeInListing (const juce::File& a, const juce::File& b)
     }
 }
 
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLookFor)
+std::vector<PresetManager::FolderEntry> sortedEntries (const juce::File& folder)
 {
-    auto children = folder.findChildFiles (whatToLookFor, false, "*", juce::File::FollowSymlinks::no);
-    PresetManager::sortForListing (children);
-    return children;
+    auto entries = PresetManager::readFolder (folder);
+    std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return comesBeforeInListing (a.file, b.file); });
+    return entries;
+}
+
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return std::filesystem::u8path (file.getFullPathName().toStdString());
+}
+
+// Every preset file below `folder`, depth first in the order the file system lists the
+// entries. Linked folders are followed, but no folder is walked twice, so a link loop
+// ends.
+void collectPresetFiles (const juce::File& folder, int depth, std::set<std::filesystem::path>& foldersWalked, std::vector<juce::File>& presetFiles)
+{
+    std::error_code error;
+    auto canonicalPath = std::filesystem::canonical (pathOf (folder), error);
+
+    if (error || depth > maximumFolderDepth || ! foldersWalked.insert (std::move (canonicalPath)).second)
+        return;
+
+    for (const auto& entry : PresetManager::readFolder (folder))
+    {
+        if (entry.isFolder)
+            collectPresetFiles (entry.file, depth + 1, foldersWalked, presetFiles);
+        else if (PresetManager::isPresetFile (entry.file))
+            presetFiles.push_back (entry.file);
+    }
 }
 
 // The framework's own writer does not notice a write cut short (a full disk accepts
@@ -104,17 +139,15 @@ namespace
 // must not turn into an endless or huge copy.
 void copyFolderContent (const juce::File& from, const juce::File& to)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (from, false, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& entry : PresetManager::readFolder (from))
     {
-        const auto& source = entry.getFile();
-
-        if (source.isSymbolicLink())
+        if (entry.isSymbolicLink)
             continue;
 
+        const auto& source = entry.file;
         const juce::File target (to.getFullPathName() + juce::File::getSeparatorString() + source.getFileName());
 
-        if (source.isDirectory())
+        if (entry.isFolder)
         {
             if (target.createDirectory())
                 copyFolderContent (source, target);
@@ -167,7 +200,9 @@ bool PresetManager::isValidPresetName (const juce::String& name)
             return false;
     }
 
-    return name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= maximumFileNameBytes;
+    // A name the folder walk would skip could be saved but never loaded or listed.
+    return CheckedXml::isStrictUtf8 (name.toRawUTF8())
+           && name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= maximumFileNameBytes;
 }
 
 bool PresetManager::isPresetFile (const juce::File& file)
@@ -178,6 +213,34 @@ bool PresetManager::isPresetFile (const juce::File& file)
 void PresetManager::sortForListing (juce::Array<juce::File>& files)
 {
     std::stable_sort (files.begin(), files.end(), comesBeforeInListing);
+}
+
+std::vector<PresetManager::FolderEntry> PresetManager::readFolder (const juce::File& folder)
+{
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+
+    for (std::filesystem::directory_iterator it (pathOf (folder), error), end; ! error && it != end; it.increment (error))
+    {
+        // Raw bytes on POSIX systems, checked before anything else looks at them.
+        const auto name = it->path().filename().u8string();
+
+        if (! CheckedXml::isStrictUtf8 (name))
+            continue;
+
+        std::error_code typeError;
+        const auto isFolder = it->is_directory (typeError);
+        const auto isFile = ! isFolder && it->is_regular_file (typeError);
+
+        if (! isFolder && ! isFile)
+            continue;
+
+        entries.push_back ({ juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + juce::String::fromUTF8 (name.data(), (int) name.size())),
+                             isFolder,
+                             it->is_symlink (typeError) });
+    }
+
+    return entries;
 }
 
 bool PresetManager::savePreset (const juce::String& name)
@@ -219,11 +282,15 @@ juce::File PresetManager::findPreset (const juce::String& name) const
     if (! isValidPresetName (name))
         return {};
 
-    juce::File candidate;
+    std::vector<juce::File> presetFiles;
+    std::set<std::filesystem::path> foldersWalked;
+    collectPresetFiles (defaultDirectory, 0, foldersWalked, presetFiles);
 
     // When several files match, the last one the traversal meets wins.
-    for (const auto& file : defaultDirectory.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles))
-        if (isPresetFile (file) && file.getFileNameWithoutExtension().equalsIgnoreCase (name))
+    juce::File candidate;
+
+    for (const auto& file : presetFiles)
+        if (file.getFileNameWithoutExtension().equalsIgnoreCase (name))
             candidate = file;
 
     return candidate;
@@ -243,10 +310,19 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
 juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    // Only a regular file: opening a named pipe for reading would wait for a writer.
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (pathOf (file), error))
         return {};
 
-    const auto xml = juce::XmlDocument::parse (file);
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+
+    if (! in.openedOk() || in.readIntoMemoryBlock (bytes, (ssize_t) maximumPresetFileBytes + 1) > maximumPresetFileBytes)
+        return {};
+
+    const auto xml = CheckedXml::parse ({ static_cast<const char*> (bytes.getData()), bytes.getSize() });
 
     if (xml == nullptr)
         return {};
@@ -264,17 +340,17 @@ juce::StringArray PresetManager::getAllPresets() const
 {
     juce::StringArray names;
 
-    for (const auto& entry : sortedChildren (defaultDirectory, juce::File::findFilesAndDirectories))
+    for (const auto& entry : sortedEntries (defaultDirectory))
     {
-        if (entry.isDirectory())
+        if (entry.isFolder)
         {
-            for (const auto& file : sortedChildren (entry, juce::File::findFiles))
-                if (isPresetFile (file))
-                    names.add (file.getFileNameWithoutExtension());
+            for (const auto& inner : sortedEntries (entry.file))
+                if (! inner.isFolder && isPresetFile (inner.file))
+                    names.add (inner.file.getFileNameWithoutExtension());
         }
-        else if (isPresetFile (entry))
+        else if (isPresetFile (entry.file))
         {
-            names.add (entry.getFileNameWithoutExtension());
+            names.add (entry.file.getFileNameWithoutExtension());
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 // Named presets kept as XML files in a per-user folder. The name of the current preset
 // lives in the state tree itself (property "presetName"), so it travels with the host's
 // saved state and with every preset file.
@@ -35,8 +37,9 @@ public:
     // empty name if it could not name a preset). Returns whether the file was loaded.
     bool loadPresetFile (const juce::File& file);
 
-    // The state tree a preset file holds; invalid when the file is missing, is not XML,
-    // or its root element does not convert to a tree.
+    // The state tree a preset file holds; invalid when the file is missing, is not a
+    // regular file, is larger than a megabyte, fails the checks of CheckedXml, or its root
+    // element does not convert to a tree.
     static juce::ValueTree readPresetFile (const juce::File& file);
 
     // Names of the presets in the folder and in its direct sub-folders, in menu order:
@@ -46,9 +49,9 @@ public:
     // Empty when no preset is current, and also when the stored name could not name a file.
     juce::String getCurrentPresetName() const;
 
-    // A name must stay one file name inside the preset folder: not blank, no path
-    // separator, colon or control character, not "." or "..", and short enough that
-    // "<name>.preset" fits in a file name.
+    // A name must stay one file name inside the preset folder: valid Unicode, not blank,
+    // no path separator, colon or control character, not "." or "..", and short enough
+    // that "<name>.preset" fits in a file name.
     static bool isValidPresetName (const juce::String& name);
 
     // The file a (valid) name is saved as, directly in the preset folder. Always build
@@ -58,6 +61,21 @@ public:
 
     // Whether a file counts as a preset: its extension is ".preset" in any letter case.
     static bool isPresetFile (const juce::File& file);
+
+    // An entry of a folder: a folder (or a link to one) or a regular file (or a link to one).
+    struct FolderEntry
+    {
+        juce::File file;
+        bool isFolder = false;
+        bool isSymbolicLink = false;
+    };
+
+    // The entries of a folder, hidden ones included, in the order the file system lists
+    // them; entries that are neither folders nor regular files (pipes, sockets, devices,
+    // dangling links) are left out. Every walk through preset folders goes through here.
+    // Names that are not strict UTF-8 are skipped before the framework makes a string of
+    // them: its strings read and write past their buffers on such bytes.
+    static std::vector<FolderEntry> readFolder (const juce::File& folder);
 
     // Sorts files the way the listing orders them: by full path, compared character by
     // character after lower-casing, a path that is a prefix of another first.

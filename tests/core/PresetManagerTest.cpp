@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace juce
 {
@@ -55,6 +58,24 @@ juce::String presetWithDepth (float depth, const juce::String& recordedName = "r
            + "\"><PARAM id=\"FlushDepth\" value=\"" + juce::String (depth) + "\"/></Plindo2>\n";
 }
 
+// Writes raw bytes under a raw file name: names that are not UTF-8 cannot go through the
+// framework's strings.
+void writeRawFile (const juce::File& folder, const std::string& rawName, const std::string& bytes)
+{
+    const auto path = std::filesystem::path (folder.getFullPathName().toStdString()) / rawName;
+    std::filesystem::create_directories (path.parent_path());
+    std::ofstream (path, std::ios::binary) << bytes;
+    EXPECT_TRUE (std::filesystem::is_regular_file (path));
+}
+
+// Removes a folder without the framework's directory iteration, which must not meet
+// names that are not UTF-8.
+void removeRecursively (const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), ignored);
+}
+
 // The bytes of a file (as a string, so that failures print them).
 std::string contentOf (const juce::File& file)
 {
@@ -86,7 +107,7 @@ protected:
             FAIL() << "the preset folder " << PresetManager::defaultDirectory.getFullPathName()
                    << " is not inside a test scratch folder; run the tests through ctest";
 
-        vendorFolder().deleteRecursively();
+        removeRecursively (vendorFolder());
         processor = std::make_unique<BrevantAudioProcessor>();
     }
 
@@ -95,7 +116,7 @@ protected:
         processor.reset();
 
         if (PresetManager::defaultDirectory.isAChildOf (scratchFolder()))
-            vendorFolder().deleteRecursively();
+            removeRecursively (vendorFolder());
     }
 
     PresetManager& store() { return *processor->presetManager; }
@@ -193,6 +214,10 @@ TEST_F (PresetStore, UnsafeNamesAreRefusedBySaveAndLoad)
         { "Delete\x7f", "Delete\x7f.preset" },
         { juce::String::repeatedString ("x", 249), {} },
         { juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 125), {} },
+        // Saved under such a name, a file could not be listed or loaded back.
+        { juce::String::fromUTF8 ("\xc0 la carte"), {} },
+        { juce::String::charToString (0xd800) + "Half", {} },
+        { juce::String::charToString (0x110000) + "Beyond", {} },
     };
 
     setDepth (0.5f);
@@ -345,25 +370,41 @@ TEST_F (PresetStore, MalformedFilesChangeNothing)
 {
     setDepth (0.9f);
     ASSERT_TRUE (store().savePreset ("Whole"));
-    const auto whole = juce::String (contentOf (folder().getChildFile ("Whole.preset")));
+    const auto whole = contentOf (folder().getChildFile ("Whole.preset"));
 
-    const juce::String contents[] {
-        "",
-        "not xml at all",
-        "<<<>>>",
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n",
-        "<Plindo2 presetName=\"x\"><PARAM id=\"FlushDepth\" value=\"0.9\"/>",
-        whole.substring (0, whole.length() / 2), // cut short, as by a crash while copying
+    std::string deeplyNested = "<Plindo2>";
+    for (int i = 0; i < 30000; ++i)
+        deeplyNested += "<a>";
+
+    struct Case
+    {
+        const char* what;
+        std::string content;
+    };
+
+    const Case cases[] {
+        { "empty", "" },
+        { "not XML", "not xml at all" },
+        { "only brackets", "<<<>>>" },
+        { "only a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" },
+        { "unclosed root", "<Plindo2 presetName=\"x\"><PARAM id=\"FlushDepth\" value=\"0.9\"/>" },
+        { "cut short, as by a crash while copying", whole.substr (0, whole.size() / 2) },
+        // These made the framework's parser hang, read past its buffer or overflow its stack.
+        { "processing instruction followed by text", "<Plindo2><?p?>x</Plindo2>" },
+        { "byte that is not UTF-8", "<Plindo2 presetName=\"\xc0 la carte\"><PARAM id=\"FlushDepth\" value=\"0.9\"/></Plindo2>" },
+        { "30,000 nested elements", deeplyNested },
+        { "entity from a document type", "<!DOCTYPE Plindo2 [<!ENTITY p \"<PARAM id='FlushDepth' value='0.9'/>\">]><Plindo2>&p;</Plindo2>" },
+        { "larger than a megabyte", std::string (1 << 20, ' ') + whole },
     };
 
     setDepth (0.4f);
     setNameInTree ("Before");
 
-    for (const auto& content : contents)
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (content);
-        folder().deleteRecursively();
-        createEntry (folder(), "Broken.preset", content);
+        SCOPED_TRACE (c.what);
+        removeRecursively (folder());
+        writeRawFile (folder(), "Broken.preset", c.content);
 
         EXPECT_FALSE (store().loadPreset ("Broken"));
         EXPECT_FALSE (store().loadPresetFile (folder().getChildFile ("Broken.preset")));
@@ -371,9 +412,49 @@ TEST_F (PresetStore, MalformedFilesChangeNothing)
         EXPECT_EQ (store().getCurrentPresetName(), "Before");
     }
 
-    folder().deleteRecursively();
+    removeRecursively (folder());
     EXPECT_FALSE (store().loadPreset ("Missing"));
     EXPECT_EQ (store().getCurrentPresetName(), "Before");
+}
+
+// The framework's directory iteration writes past its buffer on a name that is not
+// UTF-8, from the default lookup at the first preparation and from the listing alike.
+TEST_F (PresetStore, EntriesNamedInAnotherEncodingAreSkipped)
+{
+    const std::string latin1 = "\xc0 la carte";
+    writeRawFile (folder(), latin1 + ".preset", presetWithDepth (0.1f).toStdString());
+    writeRawFile (folder(), std::string (200, '\xe9') + ".preset", presetWithDepth (0.1f).toStdString());
+    writeRawFile (folder(), latin1 + "/Inside.preset", presetWithDepth (0.1f).toStdString());
+    writeRawFile (folder(), latin1 + "/default.preset", presetWithDepth (0.1f).toStdString());
+    writeRawFile (folder(), "Bank/" + latin1 + ".preset", presetWithDepth (0.1f).toStdString());
+    writeRawFile (folder(), "Bank/Keys.preset", presetWithDepth (0.6f).toStdString());
+    writeRawFile (folder(), "default.preset", presetWithDepth (0.3f).toStdString());
+
+    EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Keys", "default"));
+
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (depth(), 0.3f, 1e-6f);
+
+    ASSERT_TRUE (store().loadPreset ("Keys"));
+    EXPECT_NEAR (depth(), 0.6f, 1e-6f);
+    EXPECT_FALSE (store().loadPreset ("Inside"));
+    EXPECT_NEAR (depth(), 0.6f, 1e-6f);
+}
+
+// Opening a named pipe for reading waits for a writer, for ever.
+TEST_F (PresetStore, NamedPipesAreNeitherListedNorOpened)
+{
+    ASSERT_TRUE (folder().createDirectory());
+    ASSERT_EQ (mkfifo (folder().getChildFile ("default.preset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (mkfifo (folder().getChildFile ("Pipe.preset").getFullPathName().toRawUTF8(), 0600), 0);
+    createEntry (folder(), "Kick.preset", presetWithDepth (0.2f));
+    setDepth (0.7f);
+
+    EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Kick"));
+    processor->prepareToPlay (48000.0, 256);
+    EXPECT_FALSE (store().loadPreset ("Pipe"));
+    EXPECT_FALSE (store().loadPresetFile (folder().getChildFile ("Pipe.preset")));
+    EXPECT_NEAR (depth(), 0.7f, 1e-6f);
 }
 
 //==============================================================================
@@ -545,10 +626,10 @@ protected:
     {
         root = scratchFolder().getChildFile ("migration");
         ASSERT_TRUE (scratchFolder().isDirectory());
-        root.deleteRecursively();
+        removeRecursively (root);
     }
 
-    void TearDown() override { root.deleteRecursively(); }
+    void TearDown() override { removeRecursively (root); }
 
     juce::File root;
     juce::File legacy() const { return root.getChildFile ("Documents/TrelVik/Presets/Plindo2"); }
@@ -576,6 +657,19 @@ TEST_F (LegacyMigration, CopiesOnceAndNeverTouchesTheLegacyFolder)
 
     EXPECT_EQ (snapshot (target()), legacyBefore);
     EXPECT_EQ (contentOf (target().getChildFile ("Kick.preset")), kickBefore);
+}
+
+TEST_F (LegacyMigration, SkipsNamesThatAreNotUtf8)
+{
+    writeRawFile (legacy(), "\xc0 la carte.preset", presetWithDepth (0.25f).toStdString());
+    writeRawFile (legacy(), "\xc0 Old/Kick.preset", presetWithDepth (0.25f).toStdString());
+    createEntry (legacy(), "Bass/Sub.preset", presetWithDepth (0.5f));
+
+    PresetManager::migrateLegacyFolder (legacy(), target());
+
+    const auto copiedSize = juce::String (legacy().getChildFile ("Bass/Sub.preset").getSize());
+    EXPECT_EQ (snapshot (target()), juce::StringArray ("Bass/", "Bass/Sub.preset:" + copiedSize));
+    removeRecursively (legacy());
 }
 
 // It runs at module load: a link back into the folder (or anywhere) is not followed.

@@ -35,6 +35,27 @@ juce::MemoryBlock blockWithText (const juce::String& text, juce::uint32 lengthFi
     out.writeByte (0);
     return out.getMemoryBlock();
 }
+
+// A block around raw bytes, with a correct length field.
+juce::MemoryBlock blockWithBytes (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::string deeplyNested (int depth)
+{
+    std::string text = "<Plindo2>";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text + "</Plindo2>";
+}
 } // namespace
 
 TEST (State, BlockLayoutOfAFreshInstance)
@@ -104,6 +125,10 @@ TEST (State, BadBlocksChangeNothing)
         { "not XML", blockWithText ("this is not xml", 15) },
         { "truncated XML", blockWithText (validText.substring (0, 200), 200) },
         { "binary garbage after the header", juce::MemoryBlock ("\x56\x43\x32\x21\x10\x00\x00\x00\xff\xfe\x00\x01", 12) },
+        // These made the framework's parser hang, read past its buffer or overflow its stack.
+        { "processing instruction followed by text", blockWithBytes ("<Plindo2><?p?>x</Plindo2>") },
+        { "byte that is not UTF-8", blockWithBytes ("<Plindo2>\xfe") },
+        { "30,000 nested elements", blockWithBytes (deeplyNested (30000)) },
     };
 
     for (const auto& testCase : cases)
@@ -150,5 +175,39 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+}
+
+// The framework restores the first of two "value" attributes and saves over it with the
+// last, and its number reader overflows on a long exponent.
+TEST (State, EachParameterRestoresOneFiniteValueAndSavesThatValue)
+{
+    const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"First\" presetName=\"Second\">"
+                              "<PARAM id=\"FlushDepth\" value=\"0.2\" value=\"0.9\"/>"
+                              "<PARAM id=\"FlushDepth\" value=\"0.7\"/>"
+                              "<PARAM id=\"FlushRate\" value=\"1e9999999999\"/>"
+                              "<PARAM id=\"FlushGain\" value=\"-1e-9999999999\"/>"
+                              "<PARAM id=\"FlushComp\" value=\"+12.5\"/></Plindo2>";
+    auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+    BrevantAudioProcessor processor;
+    setParameter (processor, Parameters::rateParam, 2.0f);
+    setParameter (processor, Parameters::gainParam, 3.0f);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.2f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::rateParam), 2.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::gainParam), 3.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 12.5f);
+    EXPECT_EQ (processor.parameters.state.getProperty ("presetName").toString(), "First");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    BrevantAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (parameterValues (restored), parameterValues (processor));
+    EXPECT_EQ (restored.parameters.state.getProperty ("presetName").toString(), "First");
+
+    const auto savedText = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
+    EXPECT_EQ (savedText.indexOf ("presetName="), savedText.lastIndexOf ("presetName="));
     EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
 }
