@@ -92,6 +92,26 @@ std::optional<double> finiteNumber (const juce::var& value)
 
     return number;
 }
+
+// What the parameter holds for a number in its own units: clamped (in double precision,
+// as a float could not hold every finite double) and snapped to its steps. Stored as
+// such, the state reads back exactly what the parameter holds.
+double legalValue (const juce::RangedAudioParameter& parameter, double number)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, number);
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (clamped));
+}
+
+double defaultValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
+}
+
+double currentValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
@@ -132,18 +152,39 @@ void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTr
         if (! parameterIds.insert (id).second)
             continue;
 
+        auto* parameter = parameters.getParameter (id);
+        const auto& stored = child.getProperty (valueProperty);
+        const auto number = finiteNumber (stored);
         juce::ValueTree entry (parameterType);
         entry.setProperty (idProperty, id, nullptr);
 
-        if (const auto& value = child.getProperty (valueProperty); ! value.isVoid())
+        if (parameter == nullptr)
         {
-            if (const auto number = finiteNumber (value))
+            if (number.has_value()) // kept for whichever build knows the parameter
                 entry.setProperty (valueProperty, *number, nullptr);
-            else if (auto* parameter = parameters.getParameter (id))
-                entry.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        }
+        else if (number.has_value())
+        {
+            entry.setProperty (valueProperty, legalValue (*parameter, *number), nullptr);
+        }
+        else
+        {
+            entry.setProperty (valueProperty, stored.isVoid() ? defaultValue (*parameter) : currentValue (*parameter), nullptr);
         }
 
         normalised.appendChild (entry, nullptr);
+    }
+
+    // Every parameter has its entry with its value, so a state saved after this one holds
+    // all of them.
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged != nullptr && parameterIds.count (ranged->getParameterID()) == 0)
+            normalised.appendChild (juce::ValueTree (parameterType, { { idProperty, ranged->getParameterID() },
+                                                                      { valueProperty, defaultValue (*ranged) } }),
+                                    nullptr);
     }
 
     parameters.replaceState (normalised);

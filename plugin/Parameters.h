@@ -48,10 +48,10 @@ ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Iden
 
 // Makes `newState` (from a host's saved state or a preset file) the parameters' state.
 // Each property and each parameter's entry counts once, with its first occurrence, and
-// an entry keeps only its "id" and "value". A stored value that is not a finite number
-// keeps the parameter's current value instead of taking NaN; out-of-range numbers are
-// clamped by the parameters, and a parameter missing from the tree falls back to its
-// default.
+// an entry keeps only its "id" and "value". Every parameter gets an entry holding the
+// value it takes: a stored number clamped to the range and snapped to the steps; the
+// current value when the stored one is not a finite number (never NaN); the default
+// when the entry or its value is missing.
 void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 } // namespace Parameters
 

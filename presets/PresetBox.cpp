@@ -189,6 +189,11 @@ PresetManager::~PresetManager()
 
 bool PresetManager::isValidPresetName (const juce::String& name)
 {
+    // First of all: the framework's string functions read past the end of text that is
+    // not UTF-8, and a name the folder walk skips could be saved but never loaded.
+    if (! CheckedXml::isStrictUtf8 (name.toRawUTF8()))
+        return false;
+
     if (name.trim().isEmpty() || name == "." || name == "..")
         return false;
 
@@ -200,9 +205,7 @@ bool PresetManager::isValidPresetName (const juce::String& name)
             return false;
     }
 
-    // A name the folder walk would skip could be saved but never loaded or listed.
-    return CheckedXml::isStrictUtf8 (name.toRawUTF8())
-           && name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= maximumFileNameBytes;
+    return name.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() <= maximumFileNameBytes;
 }
 
 bool PresetManager::isPresetFile (const juce::File& file)

@@ -1,0 +1,254 @@
+#include "FuzzHarness.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <filesystem>
+#include <fstream>
+#include <pthread.h>
+
+namespace fuzzharness
+{
+namespace
+{
+std::string describe (const juce::String& what)
+{
+    return what.toStdString();
+}
+
+// Every parameter's value must be a finite number inside its range, whatever it was given.
+std::string checkParameters (BrevantAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto normalised = ranged->getValue();
+        const auto plain = ranged->convertFrom0to1 (normalised);
+        const auto& range = ranged->getNormalisableRange();
+
+        if (! std::isfinite (normalised) || normalised < 0.0f || normalised > 1.0f
+            || ! std::isfinite (plain) || plain < range.start || plain > range.end)
+            return describe ("parameter " + ranged->getParameterID() + " is " + juce::String (plain));
+    }
+
+    return {};
+}
+
+// The XML text of a state block the plug-in wrote.
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+juce::MemoryBlock stateOf (BrevantAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// What is restored must be what is saved: a second instance restoring the first one's
+// state saves the very same bytes.
+std::string checkStateRoundTrip (BrevantAudioProcessor& processor)
+{
+    const auto saved = stateOf (processor);
+    BrevantAudioProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    if (const auto savedAgain = stateOf (restored); savedAgain != saved)
+        return describe ("a saved state restores differently:\n" + textOf (saved) + "\nbecomes\n" + textOf (savedAgain));
+
+    return {};
+}
+
+// A few blocks of noise through the prepared processor come out finite.
+std::string checkAudio (BrevantAudioProcessor& processor)
+{
+    constexpr int blockSize = 64;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    if (auto failure = checkParameters (processor); ! failure.empty())
+        return failure + " after the first preparation";
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+
+        processor.processBlock (buffer, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (channel, i)))
+                    return "the output is not finite";
+    }
+
+    return {};
+}
+
+std::string checkProcessor (BrevantAudioProcessor& processor)
+{
+    for (auto* check : { checkParameters, checkStateRoundTrip, checkAudio })
+        if (auto failure = check (processor); ! failure.empty())
+            return failure;
+
+    return {};
+}
+
+std::filesystem::path presetFolder()
+{
+    return std::filesystem::path (PresetManager::defaultDirectory.getFullPathName().toStdString());
+}
+
+void writeFile (const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream (path, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
+}
+
+// The file name part of a preset input, as raw bytes that can name a file.
+std::string rawNameOf (std::string_view name)
+{
+    std::string raw (name);
+
+    for (auto& byte : raw)
+        if (byte == '/' || byte == '\0')
+            byte = '_';
+
+    return raw.empty() || raw == "." || raw == ".." ? "default" : raw;
+}
+
+// A name that saves must load back, to the state that was saved. The name is the raw
+// bytes read as UTF-8, whatever they are (so it is never printed).
+std::string checkSaveAndLoad (BrevantAudioProcessor& processor, const std::string& rawName)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all (presetFolder(), ignored);
+
+    auto& store = *processor.presetManager;
+    const auto name = juce::String::fromUTF8 (rawName.data(), (int) rawName.size());
+
+    if (! store.savePreset (name))
+        return {};
+
+    const auto saved = stateOf (processor);
+
+    if (! store.loadPreset (name))
+        return "the input's name saves as a preset but does not load";
+
+    if (stateOf (processor) != saved)
+        return "the preset saved under the input's name loads back differently";
+
+    return {};
+}
+
+// Hosts call plug-ins on threads with small stacks (1 MB, some less): every check runs
+// on a thread with half a megabyte.
+std::string onSmallStack (std::string (*check) (const uint8_t*, size_t), const uint8_t* data, size_t size)
+{
+    struct Job
+    {
+        std::string (*check) (const uint8_t*, size_t);
+        const uint8_t* data;
+        size_t size;
+        std::string result;
+    } job { check, data, size, {} };
+
+    constexpr size_t stackBytes = 512 * 1024;
+    pthread_attr_t attributes;
+    pthread_attr_init (&attributes);
+    pthread_attr_setstacksize (&attributes, stackBytes);
+    pthread_t thread;
+
+    const auto started = pthread_create (&thread, &attributes, [] (void* context) -> void* {
+        auto& running = *static_cast<Job*> (context);
+        running.result = running.check (running.data, running.size);
+        return nullptr;
+    }, &job);
+
+    pthread_attr_destroy (&attributes);
+
+    if (started != 0)
+        return "cannot start a thread";
+
+    pthread_join (thread, nullptr);
+    return job.result;
+}
+
+std::string restoreStateBlock (const uint8_t* data, size_t size)
+{
+    BrevantAudioProcessor processor;
+    processor.setStateInformation (data, (int) size);
+    return checkProcessor (processor);
+}
+
+std::string storePresetFile (const uint8_t* data, size_t size)
+{
+    constexpr size_t longestName = 200;
+    const std::string_view input (reinterpret_cast<const char*> (data), size);
+    const auto lineFeed = input.substr (0, longestName + 1).find ('\n');
+    const auto name = rawNameOf (lineFeed == std::string_view::npos ? "default" : input.substr (0, lineFeed));
+    const auto content = lineFeed == std::string_view::npos ? input : input.substr (lineFeed + 1);
+
+    const auto folder = presetFolder();
+    std::error_code ignored;
+    std::filesystem::remove_all (folder, ignored);
+    std::filesystem::create_directories (folder / name, ignored);
+    writeFile (folder / (name + ".preset"), content);
+    writeFile (folder / name / "default.preset", content);
+
+    std::string failure;
+    {
+        BrevantAudioProcessor processor;
+        auto& store = *processor.presetManager;
+
+        for (const auto& listed : store.getAllPresets())
+        {
+            store.loadPreset (listed);
+
+            if (failure = checkParameters (processor); ! failure.empty())
+                break;
+        }
+
+        if (failure.empty())
+            failure = checkProcessor (processor);
+
+        if (failure.empty())
+            failure = checkSaveAndLoad (processor, name);
+    }
+
+    std::filesystem::remove_all (folder, ignored);
+    return failure;
+}
+} // namespace
+
+std::string initialise()
+{
+    // Never shut down: the targets and the tests end with the process.
+    static const auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (framework);
+
+    const juce::File scratch (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
+
+    if (scratch == juce::File() || ! PresetManager::defaultDirectory.isAChildOf (scratch))
+        return describe ("the preset folder " + PresetManager::defaultDirectory.getFullPathName()
+                         + " is not inside a scratch folder: run through tests/run-isolated.sh");
+
+    return {};
+}
+
+std::string checkStateBlock (const uint8_t* data, size_t size)
+{
+    return onSmallStack (restoreStateBlock, data, size);
+}
+
+std::string checkPresetFile (const uint8_t* data, size_t size)
+{
+    return onSmallStack (storePresetFile, data, size);
+}
+} // namespace fuzzharness
