@@ -48,6 +48,8 @@ void BandCompressor::process (float* const* channels, int numChannels, int numSa
             samples[i] = gain * input;
         }
 
-        envelopes[(size_t) channel] = envelope;
+        // Overflowing input leaves an infinite or NaN envelope, which would silence the
+        // band for good: the next block starts afresh instead.
+        envelopes[(size_t) channel] = std::isfinite (envelope) ? envelope : 0.0f;
     }
 }

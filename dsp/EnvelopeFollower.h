@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 
 // Peak follower for the level meter: jumps to every new peak (attack coefficient 1)
 // and falls back exponentially with the given time constant.
@@ -28,7 +29,10 @@ struct EnvelopeFollower
 
     float step (float sample)
     {
-        lastInput = std::abs (sample);
+        // A sample that is not a finite number counts as silence: one infinity would
+        // otherwise turn the envelope into NaN for good, and the meter with it.
+        const auto magnitude = std::abs (sample);
+        lastInput = magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
         lastCoefficient = lastInput > envelope ? attackCoefficient : releaseCoefficient;
         envelope += (lastInput - envelope) * lastCoefficient;
         return envelope;

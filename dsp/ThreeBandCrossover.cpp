@@ -35,11 +35,13 @@ inline Pair splat (float value) noexcept
     return Pair { value, value };
 }
 
-// The framework flushes states within 1e-8 of zero (and non-finite ones) after a block.
+// The framework flushes states within 1e-8 of zero (and NaN ones) after a block. Infinite
+// ones go too: input near the largest float overflows the sections, and an infinite state
+// would turn every later sample into NaN.
 inline void snapToZero (Pair& value) noexcept
 {
     for (int lane = 0; lane < 2; ++lane)
-        if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f))
+        if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f) || std::isinf (value[lane]))
             value[lane] = 0.0f;
 }
 } // namespace

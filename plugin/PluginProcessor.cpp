@@ -15,6 +15,15 @@ constexpr float compressorReleaseMs = 54.0f;
 // crossover range reaches 20 kHz: keep every cutoff safely below Nyquist.
 constexpr double maximumCutoffRatio = 0.45;
 
+// A crossover that jumps (a preset, a restored state, automation at its limits) leaves the
+// filters holding states that belong to the old cutoff, which thumps at up to four times
+// the signal's level; gliding to the new one over 20 ms, in steps of 32 samples, does not.
+constexpr double crossoverGlideSeconds = 0.02;
+constexpr int crossoverGlideStep = 32;
+
+// The layouts allowed are mono and stereo.
+constexpr int maximumChannels = 2;
+
 // The text of the framework's XML-in-binary state block (magic "VC2!", the text's length,
 // the text, a zero byte), cut where getXmlFromBinary would cut it: at the length field or
 // the end of the block, whichever comes first, and at a zero byte. Empty when the block
@@ -75,6 +84,13 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         defaultPresetLoaded = true;
     }
 
+    // Without a usable sample rate nothing has a meaning in time: blocks pass through
+    // untouched until a preparation brings one.
+    isPrepared = std::isfinite (sampleRate) && sampleRate > 0.0;
+
+    if (! isPrepared)
+        return;
+
     preparedSampleRate = sampleRate;
     const auto numChannels = (juce::uint32) juce::jmax (1, getTotalNumOutputChannels());
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock), numChannels };
@@ -97,7 +113,9 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     outputGain.setRampDurationSeconds (outputGainRampSeconds);
     outputGain.prepare (spec);
-    outputGainStartsAtTarget = true;
+    lowMidCutoff.reset (sampleRate, crossoverGlideSeconds);
+    midHighCutoff.reset (sampleRate, crossoverGlideSeconds);
+    firstBlockAfterPreparation = true;
 
     hostTransport.prepare (sampleRate);
 }
@@ -108,13 +126,13 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // host's reports stays on the beat when the pump is switched back on.
     updateTransport (buffer.getNumSamples());
 
-    if (powerSwitch->get() == false)
+    if (! isPrepared || powerSwitch->get() == false)
         return;
 
     juce::ScopedNoDenormals noDenormals;
 
     const auto numInputChannels = getTotalNumInputChannels();
-    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), maximumChannels);
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = numInputChannels; channel < numChannels; ++channel)
@@ -124,11 +142,19 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
 
     outputGain.setGainDecibels (outputGainDecibels->get());
+    const auto maximumCutoff = (float) (maximumCutoffRatio * preparedSampleRate);
+    lowMidCutoff.setTargetValue (juce::jmin (lowMidFrequency->get(), maximumCutoff));
+    midHighCutoff.setTargetValue (juce::jmin (midHighFrequency->get(), maximumCutoff));
 
-    // The first block after a preparation starts at the current gain instead of gliding
-    // from silence or from a value that a state restore has since replaced.
-    if (std::exchange (outputGainStartsAtTarget, false))
+    // The first block after a preparation starts at the current gain and crossovers
+    // instead of gliding from silence, from the defaults or from values that a state
+    // restore has since replaced.
+    if (std::exchange (firstBlockAfterPreparation, false))
+    {
         outputGain.reset();
+        lowMidCutoff.setCurrentAndTargetValue (lowMidCutoff.getTargetValue());
+        midHighCutoff.setCurrentAndTargetValue (midHighCutoff.getTargetValue());
+    }
 
     compressor.setParameters (-compressionAmount->get(), compressorRatio, compressorAttackMs, compressorReleaseMs);
 
@@ -163,22 +189,33 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
 
 void BrevantAudioProcessor::splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
-    // Cutoffs follow their parameters from one block to the next.
-    const auto maximumCutoff = (float) (maximumCutoffRatio * preparedSampleRate);
-    crossover.setCutoffs (juce::jmin (lowMidFrequency->get(), maximumCutoff),
-                          juce::jmin (midHighFrequency->get(), maximumCutoff));
-
     auto& [low, mid, high] = bandBuffers;
 
     for (auto* band : { &low, &mid, &high })
         band->setSize (numChannels, numSamples, false, false, true);
 
-    crossover.split (buffer.getArrayOfReadPointers(),
-                     low.getArrayOfWritePointers(),
-                     mid.getArrayOfWritePointers(),
-                     high.getArrayOfWritePointers(),
-                     numChannels,
-                     numSamples);
+    // Steady cutoffs split the whole block at once; gliding ones step every few samples.
+    for (int start = 0; start < numSamples;)
+    {
+        const auto gliding = lowMidCutoff.isSmoothing() || midHighCutoff.isSmoothing();
+        const auto length = gliding ? juce::jmin (crossoverGlideStep, numSamples - start) : numSamples - start;
+        std::array<const float*, maximumChannels> input {};
+        std::array<float*, maximumChannels> lowPart {}, midPart {}, highPart {};
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            input[(size_t) channel] = buffer.getReadPointer (channel, start);
+            lowPart[(size_t) channel] = low.getWritePointer (channel, start);
+            midPart[(size_t) channel] = mid.getWritePointer (channel, start);
+            highPart[(size_t) channel] = high.getWritePointer (channel, start);
+        }
+
+        crossover.setCutoffs (lowMidCutoff.getCurrentValue(), midHighCutoff.getCurrentValue());
+        crossover.split (input.data(), lowPart.data(), midPart.data(), highPart.data(), numChannels, length);
+        lowMidCutoff.skip (length);
+        midHighCutoff.skip (length);
+        start += length;
+    }
 }
 
 void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -94,8 +94,12 @@ private:
     juce::AudioParameterBool* powerSwitch = nullptr;
     juce::AudioParameterBool* compressorSwitch = nullptr;
 
+    // Where the crossovers are on their way to the parameters' values.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> lowMidCutoff { 20.0f }, midHighCutoff { 20000.0f };
+
     double preparedSampleRate = 44100.0;
-    bool outputGainStartsAtTarget = true;
+    bool isPrepared = false;
+    bool firstBlockAfterPreparation = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
 };

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the demo need on a fresh Debian 12
 # machine. Safe to run again: apt-get skips what is already there.
+#
+#   scripts/install-deps.sh [sanitizers]
+#
+# "sanitizers" adds what scripts/test-sanitizers.sh and scripts/fuzz.sh need on top.
 set -euo pipefail
 
 packages=(
@@ -19,6 +23,14 @@ packages=(
     # a display for editor tests and screenshots
     xvfb xauth
 )
+
+for group in "$@"; do
+    case "$group" in
+        # Clang with its sanitizer and libFuzzer runtimes, and the symbolizer for reports
+        sanitizers) packages+=(clang libclang-rt-dev llvm) ;;
+        *) echo "install-deps.sh: unknown group '$group' (known: sanitizers)" >&2; exit 2 ;;
+    esac
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "install-deps.sh: run as root (or through sudo) to install packages" >&2

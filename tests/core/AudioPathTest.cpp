@@ -131,6 +131,10 @@ TEST (AudioPath, BandsSumToAFlatMagnitudeForAnyCrossoverPair)
         { 80.0f, 12000.0f, 96000.0 },
         { 20000.0f, 20000.0f, 32000.0 }, // at and above Nyquist: kept below it
         { 150.0f, 20000.0f, 22050.0 },
+        { 20.0f, 20000.0f, 8000.0 },   // the lowest and highest sample rates hosts use
+        { 3000.0f, 20.0f, 8000.0 },
+        { 200.0f, 20000.0f, 384000.0 },
+        { 20000.0f, 20000.0f, 384000.0 },
     };
 
     for (const auto& c : cases)
@@ -245,7 +249,7 @@ TEST (AudioPath, SweepOfLayoutsRatesBlocksAndExtremesStaysFiniteAndBounded)
     enum class Setting { minimum, maximum, defaults };
 
     for (const auto numChannels : { 1, 2 })
-        for (const auto sampleRate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto sampleRate : { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
             for (const auto setting : { Setting::minimum, Setting::maximum, Setting::defaults })
             {
                 SCOPED_TRACE (juce::String (numChannels) + " ch, " + juce::String (sampleRate) + " Hz, setting " + juce::String ((int) setting));

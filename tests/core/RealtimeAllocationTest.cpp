@@ -24,41 +24,76 @@ TEST (RealtimeAllocation, CounterSeesFrameworkHeapBlocks)
 TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)
 {
     constexpr int blockSize = 512;
+    using Setup = std::function<void (BrevantAudioProcessor&)>;
 
     struct Scenario
     {
         const char* name;
-        std::function<void (BrevantAudioProcessor&)> before; // on the test thread, outside the count
+        Setup before; // on the test thread, outside the count
         std::function<void (BrevantAudioProcessor&, int block)> during; // inside the count
+        double sampleRate = 48000.0;
+        std::function<void (juce::AudioBuffer<float>&)> spoilInput = {};
+        bool shortBlocks = false;
     };
 
+    const auto free = [] (auto& p) { setParameter (p, Parameters::syncOnParam, 0.0f); };
+    const auto synchronised = [] (auto& p) { setParameter (p, Parameters::syncOnParam, 1.0f); };
+    const auto crossoversAboveNyquist = [] (auto& p) {
+        setParameter (p, Parameters::compswParam, 1.0f);
+        setParameter (p, Parameters::lowMidParam, 20000.0f);
+        setParameter (p, Parameters::midHighParam, 20000.0f);
+    };
+    juce::Random random (4);
+
     const Scenario scenarios[] {
-        { "free running", [] (auto& p) { setParameter (p, Parameters::syncOnParam, 0.0f); }, {} },
-        { "tempo synchronised", [] (auto& p) { setParameter (p, Parameters::syncOnParam, 1.0f); }, {} },
+        { "free running", free, {} },
+        { "tempo synchronised", synchronised, {} },
         { "compressor on, crossovers moved", [] (auto& p) {
               setParameter (p, Parameters::compswParam, 1.0f);
               setParameter (p, Parameters::compParam, 20.0f);
               setParameter (p, Parameters::lowMidParam, 200.0f);
               setParameter (p, Parameters::midHighParam, 2000.0f);
           }, {} },
-        { "rate change crossfade", [] (auto& p) { setParameter (p, Parameters::syncOnParam, 0.0f); },
+        { "rate change crossfade", free,
           [] (auto& p, int block) {
               if (block == 2)
                   p.parameters.getParameter ("FlushRate")->setValue (0.1f);
           } },
-        { "note change crossfade", [] (auto& p) { setParameter (p, Parameters::syncOnParam, 1.0f); },
+        { "note change crossfade", synchronised,
           [] (auto& p, int block) {
               if (block == 2)
                   p.parameters.getParameter ("TimeRateSync")->setValue (0.0f);
           } },
-        { "shorter blocks than prepared", {}, {} },
+        { "shorter blocks than prepared", {}, {}, 48000.0, {}, true },
+        { "every parameter jumping between its limits every block", {},
+          [&random] (auto& p, int) {
+              for (auto* parameter : p.getParameters())
+                  if (parameter != p.parameters.getParameter ("FlushOn"))
+                      parameter->setValue (random.nextBool() ? 1.0f : 0.0f);
+          } },
+        { "rate and note changes during crossfades", {},
+          [] (auto& p, int block) {
+              if (block % 3 == 0)
+                  for (const auto* id : { "FlushRate", "TimeRateSync", "FlushSyncOn" })
+                      p.parameters.getParameter (id)->setValue ((float) ((block / 3) % 2));
+          } },
+        { "garbage input: NaN, infinities, huge and denormal samples", {}, {}, 48000.0,
+          [] (auto& input) {
+              const float garbage[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::max(), 1.0e30f, 1.0e-40f };
+              for (int i = 0; i < input.getNumSamples(); i += 101)
+                  input.setSample (i % 2, i, garbage[(i / 101) % 5]);
+          } },
+        { "8 kHz, crossovers above Nyquist", crossoversAboveNyquist, {}, 8000.0 },
+        { "384 kHz", crossoversAboveNyquist, {}, 384000.0 },
+        { "prepared again at another sample rate", [] (auto& p) { p.prepareToPlay (96000.0, blockSize); }, {} },
     };
 
     for (const auto& scenario : scenarios)
     {
         SCOPED_TRACE (scenario.name);
         BrevantAudioProcessor processor;
-        processor.prepareToPlay (48000.0, blockSize);
+        processor.prepareToPlay (scenario.sampleRate, blockSize);
         ScriptedPlayHead playHead;
         processor.setPlayHead (&playHead);
 
@@ -66,16 +101,19 @@ TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)
             scenario.before (processor);
 
         auto input = makeNoise (2, blockSize * 40, 21);
+        if (scenario.spoilInput)
+            scenario.spoilInput (input);
+
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        const bool shortBlocks = juce::String (scenario.name).startsWith ("shorter");
 
         auto runBlock = [&] (int index) {
-            const auto length = shortBlocks ? 1 + (index * 97) % blockSize : blockSize;
+            const auto length = scenario.shortBlocks ? 1 + (index * 97) % blockSize : blockSize;
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, length);
             for (int channel = 0; channel < 2; ++channel)
                 view.copyFrom (channel, 0, input, channel, index * blockSize, length);
-            playHead.next = ScriptedPlayHead::playingAt (126.0, index * blockSize * 126.0 / (60.0 * 48000.0));
+            // The tempo moves every block and the position jumps now and then.
+            playHead.next = ScriptedPlayHead::playingAt (100.0 + index, (index % 7) * 3.25 + index * blockSize * 126.0 / (60.0 * 48000.0));
             processor.processBlock (view, midi);
         };
 
