@@ -55,9 +55,7 @@ int halfOf (int period) noexcept
 } // namespace
 
 Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool& hostIsPlaying, float& hostPpqPosition)
-    : parameters (state),
-      bpm (hostBpm),
-      isPlaying (hostIsPlaying),
+    : bpm (hostBpm),
       ppqPosition (hostPpqPosition),
       lfo (hostBpm, hostPpqPosition, hostIsPlaying, history)
 {

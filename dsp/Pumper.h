@@ -63,9 +63,7 @@ private:
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec {};
-    juce::AudioProcessorValueTreeState& parameters;
     double& bpm;
-    bool& isPlaying;
     float& ppqPosition;
 
     LFO lfo;

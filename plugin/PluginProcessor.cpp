@@ -178,8 +178,8 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
 {
     juce::Optional<juce::AudioPlayHead::PositionInfo> position;
 
-    if (auto* playHead = getPlayHead())
-        position = playHead->getPosition();
+    if (auto* host = getPlayHead())
+        position = host->getPosition();
 
     const auto transport = hostTransport.update (position, numSamples);
     bpm = transport.bpm;

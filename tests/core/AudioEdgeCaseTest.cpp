@@ -100,7 +100,9 @@ TEST (AudioEdgeCases, RecoversFromGarbageInput)
                     ASSERT_TRUE (meterIsFinite (processor)) << "block " << index;
 
                     if (index > lastBad)
+                    {
                         ASSERT_TRUE (isFinite (block, 2)) << "block " << index;
+                    }
                 }
 
                 // The last block: the same sound as the reference, give or take a trace.

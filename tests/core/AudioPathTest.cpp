@@ -117,8 +117,12 @@ TEST (AudioPath, FirstBlockAfterPreparationPlaysAtTheCurrentOutputGain)
 
     const auto expectedRatio = juce::Decibels::decibelsToGain (-12.0f);
     for (int i = 0; i < 512; ++i)
+    {
         if (std::abs (atZero.getSample (0, i)) > 1.0e-2f)
+        {
             ASSERT_NEAR (atMinus12.getSample (0, i) / atZero.getSample (0, i), expectedRatio, 1.0e-3f) << i;
+        }
+    }
 }
 
 TEST (AudioPath, BandsSumToAFlatMagnitudeForAnyCrossoverPair)

@@ -97,7 +97,7 @@ struct PlainOscillator
         smoothingCoefficient = 1.0f - std::exp (-1.0f / (sampleRateF * timeConstant));
 
         const float o = pi * m / P;
-        float t = m < attackLength ? attack (o) : release (o);
+        float t = m < (float) attackLength ? attack (o) : release (o);
 
         const float u = 0.15f * P;
 

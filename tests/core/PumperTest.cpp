@@ -278,7 +278,9 @@ TEST (Pumper, SynchronisedGainsMatchThePlainOscillatorAtTheLockedPosition)
         const auto depth = host.lfo().depth.load();
 
         if (noteLength (note) < 1.0f)
+        {
             EXPECT_GE (attackLength, wrapAt) << "note " << note;
+        }
 
         for (int b = 0; b < 12; ++b)
         {
@@ -407,7 +409,9 @@ TEST (Pumper, DepthZeroGivesUnityGainWhateverTheCycle)
 
             // Outside a crossfade the block passes bit for bit.
             if (b >= 14 && b < 30)
+            {
                 ASSERT_TRUE (identical (buffer, input)) << "block " << b;
+            }
         }
     }
 }

@@ -18,7 +18,7 @@ TEST (RealtimeAllocation, CounterSeesFrameworkHeapBlocks)
     static float* volatile sink;
     sink = block.get();
     sink = buffer.getWritePointer (1);
-    EXPECT_GE (counter.count(), 3);
+    EXPECT_GE (counter.count(), 3) << sink;
 }
 
 TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)

@@ -240,7 +240,9 @@ TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
     const PresetFolder presets { { "Broken.preset", "<Plindo2><PARAM id=\"FlushGain\"" }, { "Fine.preset", presetText ({}) } };
 
     if (row.args.contains ("--preset"))
+    {
         ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
+    }
 
     juce::StringArray args;
 
@@ -719,6 +721,7 @@ public:
         level->setValueNotifyingHost (levelAfterPreparation);
     }
 
+    using juce::AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         recording.blockBeforePreparation |= recording.preparations.empty();

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
 #include <pthread.h>
 
 namespace fuzzharness
@@ -148,36 +150,79 @@ std::string checkSaveAndLoad (BrevantAudioProcessor& processor, const std::strin
 }
 
 // Hosts call plug-ins on threads with small stacks (1 MB, some less): every check runs
-// on a thread with half a megabyte.
-std::string onSmallStack (std::string (*check) (const uint8_t*, size_t), const uint8_t* data, size_t size)
+// on a thread with half a megabyte. It is one long-lived thread: a new one per input
+// would start each time with a cold heap and spend most of its time in page faults.
+class SmallStackThread
 {
+public:
+    using Check = std::string (*) (const uint8_t*, size_t);
+
+    SmallStackThread()
+    {
+        constexpr size_t stackBytes = 512 * 1024;
+        pthread_attr_t attributes;
+        pthread_attr_init (&attributes);
+        pthread_attr_setstacksize (&attributes, stackBytes);
+        started = pthread_create (&thread, &attributes, [] (void* self) -> void* {
+            static_cast<SmallStackThread*> (self)->serve();
+            return nullptr;
+        }, this) == 0;
+        pthread_attr_destroy (&attributes);
+    }
+
+    std::string run (Check check, const uint8_t* data, size_t size)
+    {
+        if (! started)
+            return "cannot start a thread";
+
+        std::unique_lock<std::mutex> lock (mutex);
+        job = { check, data, size };
+        hasJob = true;
+        changed.notify_all();
+        changed.wait (lock, [this] { return ! hasJob; });
+        return result;
+    }
+
+private:
     struct Job
     {
-        std::string (*check) (const uint8_t*, size_t);
-        const uint8_t* data;
-        size_t size;
-        std::string result;
-    } job { check, data, size, {} };
+        Check check = nullptr;
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+    };
 
-    constexpr size_t stackBytes = 512 * 1024;
-    pthread_attr_t attributes;
-    pthread_attr_init (&attributes);
-    pthread_attr_setstacksize (&attributes, stackBytes);
-    pthread_t thread;
+    [[noreturn]] void serve()
+    {
+        for (;;)
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return hasJob; });
+            const auto current = job;
+            lock.unlock();
 
-    const auto started = pthread_create (&thread, &attributes, [] (void* context) -> void* {
-        auto& running = *static_cast<Job*> (context);
-        running.result = running.check (running.data, running.size);
-        return nullptr;
-    }, &job);
+            auto outcome = current.check (current.data, current.size);
 
-    pthread_attr_destroy (&attributes);
+            lock.lock();
+            result = std::move (outcome);
+            hasJob = false;
+            changed.notify_all();
+        }
+    }
 
-    if (started != 0)
-        return "cannot start a thread";
+    std::mutex mutex;
+    std::condition_variable changed;
+    Job job;
+    bool hasJob = false;
+    std::string result;
+    pthread_t thread {};
+    bool started = false;
+};
 
-    pthread_join (thread, nullptr);
-    return job.result;
+// Lives as long as the process, which ends with the thread still waiting.
+std::string onSmallStack (SmallStackThread::Check check, const uint8_t* data, size_t size)
+{
+    static auto* worker = new SmallStackThread();
+    return worker->run (check, data, size);
 }
 
 std::string restoreStateBlock (const uint8_t* data, size_t size)

@@ -28,6 +28,8 @@ std::vector<std::unique_ptr<juce::LookAndFeel>> menuLookAndFeels()
 
 struct MenuItem
 {
+    explicit MenuItem (juce::Rectangle<int> itemArea) : area (itemArea) {}
+
     juce::Rectangle<int> area;
     bool isSeparator = false, isActive = true, isHighlighted = false, isTicked = false, hasSubMenu = false;
     juce::String text, shortcut;
@@ -337,7 +339,9 @@ TEST (PresetLookAndFeel, CreatedAlertWindowsKeepTheirButtonsApartInTheBottomRow)
         ASSERT_EQ (placed.size(), buttons);
 
         if (buttons == 1)
+        {
             EXPECT_EQ (placed[0], juce::Rectangle<int> (w / 3, h - 51, w / 3, 27));
+        }
 
         for (int i = 0; i < placed.size(); ++i)
         {
