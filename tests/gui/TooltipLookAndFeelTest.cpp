@@ -6,14 +6,19 @@
 
 namespace
 {
-const juce::Font measuringFont (16.0f);
+// Made when needed: a font built during static initialisation would reach the
+// framework's typeface cache before that is constructed.
+juce::Font measuringFont()
+{
+    return juce::Font (16.0f);
+}
 
 // Height of `text` wrapped at 255 pixels in the measuring font.
 int wrappedHeight (const juce::String& text)
 {
     juce::AttributedString s;
     s.setWordWrap (juce::AttributedString::byWord);
-    s.append (text, measuringFont);
+    s.append (text, measuringFont());
     juce::TextLayout layout;
     layout.createLayout (s, 255.0f);
     return (int) layout.getHeight();
@@ -30,13 +35,13 @@ juce::String textOfWidth (int wanted)
         {
             juce::String text;
 
-            while (measuringFont.getStringWidth (text + letters[i]) <= wanted)
+            while (measuringFont().getStringWidth (text + letters[i]) <= wanted)
                 text += letters[i];
 
-            while (measuringFont.getStringWidth (text + letters[j]) <= wanted)
+            while (measuringFont().getStringWidth (text + letters[j]) <= wanted)
                 text += letters[j];
 
-            if (measuringFont.getStringWidth (text) == wanted)
+            if (measuringFont().getStringWidth (text) == wanted)
                 return text;
         }
 
@@ -60,7 +65,7 @@ TEST (TooltipLookAndFeel, ShortTipsAreMeasuredOnOneLine)
 
     for (const auto* text : { "", "Depth", "Sets the pump's curve", "A tip with several words in it" })
     {
-        const auto width = measuringFont.getStringWidth (text);
+        const auto width = measuringFont().getStringWidth (text);
         ASSERT_LT (width, 255) << text;
 
         const auto bounds = lookAndFeel.getTooltipBounds (text, { 500, 300 }, { 0, 0, 1000, 1000 });
@@ -75,9 +80,9 @@ TEST (TooltipLookAndFeel, TipsFrom255PixelsAreWrappedInAFixedWidth)
     CustomLookAndFeelTT lookAndFeel;
 
     const auto exactly255 = textOfWidth (255);
-    ASSERT_EQ (measuringFont.getStringWidth (exactly255), 255) << "no text of exactly 255 pixels found";
+    ASSERT_EQ (measuringFont().getStringWidth (exactly255), 255) << "no text of exactly 255 pixels found";
     const auto justBelow = textOfWidth (254);
-    ASSERT_EQ (measuringFont.getStringWidth (justBelow), 254);
+    ASSERT_EQ (measuringFont().getStringWidth (justBelow), 254);
 
     EXPECT_EQ (lookAndFeel.getTooltipBounds (justBelow, { 100, 100 }, {}), juce::Rectangle<int> (50, 150, 274, 36));
 
