@@ -162,42 +162,43 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
 {
     const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"\">"
                               "<PARAM id=\"FlushRate\" value=\"nan\"/><PARAM id=\"FlushGain\" value=\"loud\"/>"
-                              "<PARAM id=\"FlushDepth\" value=\"0.3\"/><PARAM id=\"FlushComp\" value=\"1e9\"/></Plindo2>";
+                              "<PARAM id=\"FlushDepth\" value=\"0.3\"/><PARAM id=\"FlushComp\" value=\"1e9\"/>"
+                              // The framework's own number reader overflows on these exponents.
+                              "<PARAM id=\"FlushReleaseBias\" value=\"1e9999999999\"/><PARAM id=\"FlushAtackAngleEnd\" value=\"-1e-9999999999\"/>"
+                              "<PARAM id=\"FlushReleaseAngleStart\" value=\" +0.75 \"/></Plindo2>";
     auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
     BrevantAudioProcessor processor;
     setParameter (processor, Parameters::rateParam, 2.0f);
     setParameter (processor, Parameters::gainParam, 3.0f);
     setParameter (processor, Parameters::attackBiasParam, 1.5f);
+    setParameter (processor, Parameters::releaseBiasParam, 1.25f);
+    setParameter (processor, Parameters::attackAngleEndParam, 0.4f);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::rateParam), 2.0f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::gainParam), 3.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::releaseBiasParam), 1.25f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackAngleEndParam), 0.4f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::releaseAngleStartParam), 0.75f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
     EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
 }
 
-// The framework restores the first of two "value" attributes and saves over it with the
-// last, and its number reader overflows on a long exponent.
-TEST (State, EachParameterRestoresOneFiniteValueAndSavesThatValue)
+// A document may name an attribute or a parameter twice. The framework would restore
+// the first "value" and save over it with the last (0.2 restored, 0.9 saved): the first
+// of each counts, and what is saved is what was restored.
+TEST (State, RepeatedNamesCountOnceWithTheirFirstValue)
 {
     const juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"First\" presetName=\"Second\">"
                               "<PARAM id=\"FlushDepth\" value=\"0.2\" value=\"0.9\"/>"
-                              "<PARAM id=\"FlushDepth\" value=\"0.7\"/>"
-                              "<PARAM id=\"FlushRate\" value=\"1e9999999999\"/>"
-                              "<PARAM id=\"FlushGain\" value=\"-1e-9999999999\"/>"
-                              "<PARAM id=\"FlushComp\" value=\"+12.5\"/></Plindo2>";
+                              "<PARAM id=\"FlushDepth\" value=\"0.7\"/></Plindo2>";
     auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
     BrevantAudioProcessor processor;
-    setParameter (processor, Parameters::rateParam, 2.0f);
-    setParameter (processor, Parameters::gainParam, 3.0f);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.2f);
-    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::rateParam), 2.0f);
-    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::gainParam), 3.0f);
-    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 12.5f);
     EXPECT_EQ (processor.parameters.state.getProperty ("presetName").toString(), "First");
 
     juce::MemoryBlock saved;

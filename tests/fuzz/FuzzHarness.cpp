@@ -51,14 +51,15 @@ juce::MemoryBlock stateOf (BrevantAudioProcessor& processor)
 }
 
 // What is restored must be what is saved: a second instance restoring the first one's
-// state saves the very same bytes.
+// state saves the very same bytes. The second instance is kept from input to input (a
+// restore replaces its whole state): building one costs more than most checks.
 std::string checkStateRoundTrip (BrevantAudioProcessor& processor)
 {
+    static auto* restored = new BrevantAudioProcessor();
     const auto saved = stateOf (processor);
-    BrevantAudioProcessor restored;
-    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    restored->setStateInformation (saved.getData(), (int) saved.getSize());
 
-    if (const auto savedAgain = stateOf (restored); savedAgain != saved)
+    if (const auto savedAgain = stateOf (*restored); savedAgain != saved)
         return describe ("a saved state restores differently:\n" + textOf (saved) + "\nbecomes\n" + textOf (savedAgain));
 
     return {};
