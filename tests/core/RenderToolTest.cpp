@@ -234,6 +234,7 @@ TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
     writeWav (temp / "in.wav", makeTone (2, 44100.0, 4410));
     writeWav (temp / "three.wav", makeTone (3, 44100.0, 4410));
     writeWav (temp / "empty.wav", juce::AudioBuffer<float> (2, 0));
+    writeWav (temp / "fast.wav", makeTone (1, 768000.0, 100), 768000.0);
     (temp / "notaudio.wav").replaceWithText ("these are words, not samples");
     (temp / "folder").createDirectory();
     (temp / "gain.preset").replaceWithText (presetText ({ { &Parameters::gainParam, -6.0f } }));
@@ -307,6 +308,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
     ErrorCase { "output as ogg",          { "{in}", "{dir}/out.ogg" },                      "cannot write '.ogg' files", 2 },
     ErrorCase { "output named .wav.txt",  { "{in}", "{dir}/out.wav.txt" },                  "cannot write '.txt' files", 2 },
     ErrorCase { "output without extension", { "{in}", "{dir}/out" },                        "has no extension",         2 },
+    ErrorCase { "FLAC at a rate it lacks", { "{dir}/fast.wav", "{dir}/out.flac" },          "cannot write a 24-bit FLAC", 1 },
     ErrorCase { "out-dir is a file",      { "--out-dir", "{dir}/notaudio.wav", "{in}" },    "cannot create",            1 },
     ErrorCase { "demo with bad block",    { "--out-dir", "{dir}/demo", "--block", "0" },    "block size",               2 },
     ErrorCase { "demo into a file",       { "--out-dir", "{dir}/notaudio.wav" },            "cannot create",            1 },
