@@ -37,6 +37,10 @@ inline std::vector<double> toneLevel (const float* samples, int numSamples, doub
 inline ProbeResult measureDips (const std::vector<double>& level, double sampleRate, double dryLevel)
 {
     ProbeResult result;
+
+    if (level.empty())
+        return result;
+
     const auto [lowest, highest] = std::minmax_element (level.begin(), level.end());
     const auto toDecibels = [] (double x) { return 20.0 * std::log10 (std::max (x, 1.0e-9)); };
     const auto low = toDecibels (*lowest), high = toDecibels (*highest);
