@@ -8,13 +8,14 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 
 # The validators (pluginval, Steinberg's VST3 validator) and lv2bench come from the
-# shared tools beside the repository; CI always has them.
-if [ ! -d ../shared/tools/validators ]; then
-    echo "test.sh: no ../shared/tools/validators: the validator runs are skipped"
-fi
-if [ ! -d ../shared/tools/lv2bench ]; then
-    echo "test.sh: no ../shared/tools/lv2bench: the lv2bench renders are skipped"
-fi
+# shared tools beside the repository (../shared/tools unless the build was pointed
+# elsewhere); CI always has them.
+tools=$(sed -n 's/^PLINDO2_SHARED_TOOLS_DIR:PATH=//p' build/CMakeCache.txt)
+for tool in validators lv2bench; do
+    if [ ! -d "$tools/$tool" ]; then
+        echo "test.sh: no $tools/$tool: the $tool runs are skipped"
+    fi
+done
 
 cd build
 xvfb-run -a ctest --output-on-failure --no-tests=error

@@ -490,14 +490,16 @@ TEST (Pumper, NewSampleRateResizesTheCycle)
 
     for (const auto& c : cases)
     {
+        auto useCase = [&c] (PumpHost& pump) {
+            if (c.sync)
+                useNote (pump, (int) c.rateOrNote);
+            else
+                useFreeRate (pump, c.rateOrNote);
+        };
+
         PumpHost host;
         host.prepare (48000.0, blockSize);
-
-        if (c.sync)
-            useNote (host, (int) c.rateOrNote);
-        else
-            useFreeRate (host, c.rateOrNote);
-
+        useCase (host);
         settle (host);
         ASSERT_EQ (host.lfo().period, c.expectedAt48k);
 
@@ -505,12 +507,7 @@ TEST (Pumper, NewSampleRateResizesTheCycle)
         // like a pump prepared at 96 kHz from the start, at the same song position.
         PumpHost fresh;
         fresh.prepare (96000.0, blockSize);
-
-        if (c.sync)
-            useNote (fresh, (int) c.rateOrNote);
-        else
-            useFreeRate (fresh, c.rateOrNote);
-
+        useCase (fresh);
         fresh.ppqPosition = host.ppqPosition;
         host.prepare (96000.0, blockSize);
 

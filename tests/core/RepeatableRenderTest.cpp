@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/BufferChecks.h"
 #include "support/HostSequence.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST (RepeatableRender, RenderAfterRestartEqualsAFreshInstance)
             const auto first = hostsequence::renderFirstBar (fresh, sampleRate, blockSize);
 
             EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.1f);
-            EXPECT_EQ (hostsequence::firstDifference (again, first), -1);
+            EXPECT_EQ (bufferchecks::firstDifference (again, first), -1);
         }
     }
 }

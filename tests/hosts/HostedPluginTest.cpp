@@ -3,6 +3,7 @@
 #include "core/AllocationCounter.h"
 #include "plugin/Parameters.h"
 #include "support/BareProcessor.h"
+#include "support/BufferChecks.h"
 #include "support/HostSequence.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <random>
 #include <thread>
 
+using bufferchecks::allFinite;
 using hosted::Format;
 
 namespace
@@ -39,16 +41,6 @@ double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
         sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
 
     return std::sqrt (sum / juce::jmax (1, length));
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-
-    return true;
 }
 
 // Processes blocks on its own thread, as a host's audio thread, with the transport
@@ -394,7 +386,7 @@ TEST_P (HostedPlugin, RendersBarOneAgainLikeAFreshInstance)
     const auto first = hostsequence::renderFirstBar (*fresh, sampleRate, blockSize);
 
     EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.1f);
-    EXPECT_EQ (hostsequence::firstDifference (again, first), -1);
+    EXPECT_EQ (bufferchecks::firstDifference (again, first), -1);
 }
 
 // Nothing on the audio thread allocates at the prepared block size, wrapper included.

@@ -167,17 +167,4 @@ inline juce::AudioBuffer<float> renderFirstBar (juce::AudioProcessor& processor,
     return output;
 }
 
-// The first sample where two renders differ, or -1.
-inline int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 0;
-
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < a.getNumChannels(); ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-
-    return -1;
-}
 } // namespace hostsequence
