@@ -412,4 +412,4 @@ TEST_P (HostedPlugin, AllocatesNothingWhileProcessing)
     plugin->setPlayHead (nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& info) { return std::string (hosted::nameOf (info.param)); });
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& instance) { return std::string (hosted::nameOf (instance.param)); });
