@@ -122,14 +122,31 @@ function(_plindo2_make_patched_juce source_dir patches_dir copy_dir)
     endforeach()
 
     # Objects built from a file that a patch changes now, or changed before, must be
-    # rebuilt: give those files a new time.
+    # rebuilt when its text differs from the previous copy's: such a file gets a new
+    # time, an unchanged one keeps the previous copy's.
     set(changed_files ${patched_files} ${previously_patched})
     list(REMOVE_DUPLICATES changed_files)
 
     foreach(file IN LISTS changed_files)
-        if(EXISTS "${work_dir}/${file}")
-            file(TOUCH_NOCREATE "${work_dir}/${file}")
+        set(new_file "${work_dir}/${file}")
+        set(old_file "${copy_dir}/${file}")
+
+        if(NOT EXISTS "${new_file}")
+            continue()
         endif()
+
+        if(EXISTS "${old_file}")
+            file(SHA256 "${new_file}" new_hash)
+            file(SHA256 "${old_file}" old_hash)
+
+            if(new_hash STREQUAL old_hash)
+                get_filename_component(folder "${new_file}" DIRECTORY)
+                file(COPY "${old_file}" DESTINATION "${folder}")
+                continue()
+            endif()
+        endif()
+
+        file(TOUCH_NOCREATE "${new_file}")
     endforeach()
 
     file(REMOVE_RECURSE "${copy_dir}")
