@@ -1,5 +1,7 @@
 #include "plugin/CheckedXml.h"
 
+#include <filesystem>
+
 namespace CheckedXml
 {
 namespace
@@ -354,5 +356,21 @@ std::unique_ptr<juce::XmlElement> parse (std::string_view bytes)
 
     juce::XmlDocument document (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
     return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maximumBytes)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toStdString()), error))
+        return {};
+
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+
+    if (! in.openedOk() || in.readIntoMemoryBlock (bytes, (ssize_t) maximumBytes + 1) > maximumBytes)
+        return {};
+
+    return parse ({ static_cast<const char*> (bytes.getData()), bytes.getSize() });
 }
 } // namespace CheckedXml

@@ -38,4 +38,8 @@ bool isSafeDocument (std::string_view bytes) noexcept;
 // The root element of the document, or nullptr when the bytes fail isSafeDocument or
 // do not parse.
 std::unique_ptr<juce::XmlElement> parse (std::string_view bytes);
+
+// The root element of a file's document, read with parse(); nullptr unless the file is a
+// regular file (opening a named pipe would wait for a writer) of at most `maximumBytes`.
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, size_t maximumBytes);
 } // namespace CheckedXml

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "plugin/CheckedXml.h"
+#include "presets/FactoryPresets.h"
 
 namespace
 {
@@ -78,6 +79,14 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Not at construction: hosts and the LV2 build step create instances only to look
+    // at them.
+    if (! factoryPresetsChecked)
+    {
+        FactoryPresets::installMissing (PresetManager::defaultDirectory);
+        factoryPresetsChecked = true;
+    }
+
     if (! defaultPresetLoaded)
     {
         presetManager->loadPreset ("default");
@@ -115,9 +124,29 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     outputGain.prepare (spec);
     lowMidCutoff.reset (sampleRate, crossoverGlideSeconds);
     midHighCutoff.reset (sampleRate, crossoverGlideSeconds);
-    firstBlockAfterPreparation = true;
 
     hostTransport.prepare (sampleRate);
+    reset();
+}
+
+void BrevantAudioProcessor::reset()
+{
+    crossover.reset();
+    compressor.reset();
+    pumper.reset();
+
+    for (auto& follower : levelFollowers)
+        if (follower != nullptr)
+            follower->reset();
+
+    outputGain.reset();
+    firstBlockAfterPreparation = true;
+
+    hostTransport.reset();
+    const HostTransport::Block noTransport;
+    bpm = noTransport.bpm;
+    ppqPosition = (float) noTransport.ppqPosition;
+    isPlaying = noTransport.isPlaying;
 }
 
 void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

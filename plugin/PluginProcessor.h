@@ -30,6 +30,9 @@ public:
 
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
+    // Back to what a fresh instance plays from: a host that renders the same bars again
+    // after a preparation or a reset gets the same audio.
+    void reset() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     using juce::AudioProcessor::processBlock;
@@ -47,7 +50,9 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list the one program by name (an empty one fails validation and labels the
+    // LV2 preset ""); "default" is taken by the start-up preset.
+    const juce::String getProgramName (int) override { return getName(); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -62,6 +67,8 @@ private:
     // The first preparation applies the preset "default", unless the host has restored a
     // saved state before it; later preparations leave the state alone.
     bool defaultPresetLoaded = false;
+    // The first preparation installs the factory presets the user's folder is missing.
+    bool factoryPresetsChecked = false;
 
     void updateTransport (int numSamples);
     void splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);

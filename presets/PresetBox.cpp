@@ -2,6 +2,7 @@
 
 #include "plugin/CheckedXml.h"
 #include "plugin/Parameters.h"
+#include "presets/SafeFileWrite.h"
 
 #include <filesystem>
 #include <set>
@@ -86,36 +87,11 @@ void collectPresetFiles (const juce::File& folder, int depth, std::set<std::file
     }
 }
 
-// The framework's own writer does not notice a write cut short (a full disk accepts
-// part of the text and the stream's flush drops the short count), and it would then move
-// the truncated file over the good one. This one writes the same text beside the target,
-// checks that all of it reached the disk, and only then moves it over the target. The
-// scratch file does not end in ".preset", so one left behind by a crash is never listed.
 bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     juce::MemoryOutputStream text;
     xml.writeTo (text, juce::XmlElement::TextFormat());
-
-    const auto scratchName = ".saving-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp";
-    const juce::TemporaryFile scratch (target, target.getSiblingFile (scratchName));
-
-    {
-        juce::FileOutputStream out (scratch.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.getData(), text.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (scratch.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-
-    return scratch.overwriteTargetFileWithTemporary();
+    return SafeFileWrite::replaceWithData (target, text.getData(), text.getDataSize());
 }
 } // namespace
 
@@ -170,9 +146,9 @@ void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const j
     copyFolderContent (legacyFolder, presetFolder);
 }
 
-juce::File PresetManager::fileFor (const juce::String& name)
+juce::File PresetManager::fileFor (const juce::String& name, const juce::File& folder)
 {
-    return juce::File (defaultDirectory.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
@@ -313,19 +289,7 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
 juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
 {
-    // Only a regular file: opening a named pipe for reading would wait for a writer.
-    std::error_code error;
-
-    if (! std::filesystem::is_regular_file (pathOf (file), error))
-        return {};
-
-    juce::FileInputStream in (file);
-    juce::MemoryBlock bytes;
-
-    if (! in.openedOk() || in.readIntoMemoryBlock (bytes, (ssize_t) maximumPresetFileBytes + 1) > maximumPresetFileBytes)
-        return {};
-
-    const auto xml = CheckedXml::parse ({ static_cast<const char*> (bytes.getData()), bytes.getSize() });
+    const auto xml = CheckedXml::parseFile (file, maximumPresetFileBytes);
 
     if (xml == nullptr)
         return {};
@@ -339,9 +303,9 @@ void PresetManager::replaceState (juce::ValueTree tree, const juce::String& name
     currentPresetName = nameToMakeCurrent;
 }
 
-juce::StringArray PresetManager::getAllPresets() const
+juce::Array<juce::File> PresetManager::getAllPresetFiles() const
 {
-    juce::StringArray names;
+    juce::Array<juce::File> files;
 
     for (const auto& entry : sortedEntries (defaultDirectory))
     {
@@ -349,13 +313,23 @@ juce::StringArray PresetManager::getAllPresets() const
         {
             for (const auto& inner : sortedEntries (entry.file))
                 if (! inner.isFolder && isPresetFile (inner.file))
-                    names.add (inner.file.getFileNameWithoutExtension());
+                    files.add (inner.file);
         }
         else if (isPresetFile (entry.file))
         {
-            names.add (entry.file.getFileNameWithoutExtension());
+            files.add (entry.file);
         }
     }
+
+    return files;
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& file : getAllPresetFiles())
+        names.add (file.getFileNameWithoutExtension());
 
     return names;
 }

@@ -46,6 +46,9 @@ public:
     // entries sorted by lower-cased path, each sub-folder's presets in place of its name.
     juce::StringArray getAllPresets() const;
 
+    // The files behind getAllPresets(), in the same order.
+    juce::Array<juce::File> getAllPresetFiles() const;
+
     // Empty when no preset is current, and also when the stored name could not name a file.
     juce::String getCurrentPresetName() const;
 
@@ -54,10 +57,10 @@ public:
     // that "<name>.preset" fits in a file name.
     static bool isValidPresetName (const juce::String& name);
 
-    // The file a (valid) name is saved as, directly in the preset folder. Always build
-    // preset paths here: the framework would read a name starting with "~" as a path
-    // of its own, outside the folder.
-    static juce::File fileFor (const juce::String& name);
+    // The file a (valid) name is saved as, directly in the preset folder (or in another
+    // folder). Always build preset paths here: the framework would read a name starting
+    // with "~" as a path of its own, outside the folder.
+    static juce::File fileFor (const juce::String& name, const juce::File& folder = defaultDirectory);
 
     // Whether a file counts as a preset: its extension is ".preset" in any letter case.
     static bool isPresetFile (const juce::File& file);

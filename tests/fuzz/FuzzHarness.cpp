@@ -1,6 +1,7 @@
 #include "FuzzHarness.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -247,6 +248,7 @@ std::string storePresetFile (const uint8_t* data, size_t size)
     std::filesystem::create_directories (folder / name, ignored);
     writeFile (folder / (name + ".preset"), content);
     writeFile (folder / name / "default.preset", content);
+    writeFile (folder / FactoryPresets::recordFileName.toStdString(), content);
 
     std::string failure;
     {

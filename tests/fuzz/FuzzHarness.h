@@ -23,7 +23,8 @@ std::string checkStateBlock (const uint8_t* data, size_t size);
 // Puts the bytes into an otherwise empty preset folder: up to the first line feed they are
 // a raw file name ('/' and zero bytes replaced; "default" when there is no line feed
 // within 200 bytes), the rest is the file's content. The content is stored as
-// "<name>.preset" and as "<name>/default.preset". A fresh processor then lists the
+// "<name>.preset", as "<name>/default.preset" and as the factory presets' record (read
+// at the first preparation). A fresh processor then lists the
 // folder, loads every preset listed, is checked like a restored state (its preparation
 // looks up "default"), and finally saves a preset under the raw name read as UTF-8, which
 // must load back as it was saved.
