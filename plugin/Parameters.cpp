@@ -140,13 +140,15 @@ void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTr
 
     for (const auto& child : newState)
     {
-        if (! child.hasType (parameterType))
+        // The state layer takes any child with an ID as a parameter's entry, whatever
+        // its type; children without one mean nothing to it and are kept as they are.
+        if (! child.hasProperty (idProperty))
         {
             normalised.appendChild (child.createCopy(), nullptr);
             continue;
         }
 
-        // One entry per parameter, as the state layer finds them: the first with an ID.
+        // One entry per parameter: the first with its ID.
         const auto id = child.getProperty (idProperty).toString();
 
         if (! parameterIds.insert (id).second)

@@ -165,7 +165,9 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
                               "<PARAM id=\"FlushDepth\" value=\"0.3\"/><PARAM id=\"FlushComp\" value=\"1e9\"/>"
                               // The framework's own number reader overflows on these exponents.
                               "<PARAM id=\"FlushReleaseBias\" value=\"1e9999999999\"/><PARAM id=\"FlushAtackAngleEnd\" value=\"-1e-9999999999\"/>"
-                              "<PARAM id=\"FlushReleaseAngleStart\" value=\" +0.75 \"/></Plindo2>";
+                              "<PARAM id=\"FlushReleaseAngleStart\" value=\" +0.75 \"/>"
+                              // The framework takes any child with an ID as a parameter's entry.
+                              "<pARAM id=\"FlushReleaseAngleEnd\" value=\"1e9999999999\"/></Plindo2>";
     auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
     BrevantAudioProcessor processor;
     setParameter (processor, Parameters::rateParam, 2.0f);
@@ -173,6 +175,7 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
     setParameter (processor, Parameters::attackBiasParam, 1.5f);
     setParameter (processor, Parameters::releaseBiasParam, 1.25f);
     setParameter (processor, Parameters::attackAngleEndParam, 0.4f);
+    setParameter (processor, Parameters::releaseAngleEndParam, 0.6f);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::rateParam), 2.0f);
@@ -180,6 +183,7 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::releaseBiasParam), 1.25f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackAngleEndParam), 0.4f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::releaseAngleStartParam), 0.75f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::releaseAngleEndParam), 0.6f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
