@@ -260,25 +260,60 @@ void PresetManager::replaceState (juce::ValueTree tree, const juce::String& name
     currentPresetName = nameToMakeCurrent;
 }
 
-juce::StringArray PresetManager::getAllPresets() const
+std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
 {
-    juce::StringArray names;
+    std::vector<ListingEntry> listing;
 
     for (const auto& entry : sortedChildren (defaultDirectory, juce::File::findFilesAndDirectories))
     {
         if (entry.isDirectory())
         {
+            ListingEntry folder { entry.getFileName(), true, {} };
+
             for (const auto& file : sortedChildren (entry, juce::File::findFiles))
                 if (isPresetFile (file))
-                    names.add (file.getFileNameWithoutExtension());
+                    folder.presets.add (file.getFileNameWithoutExtension());
+
+            listing.push_back (std::move (folder));
         }
         else if (isPresetFile (entry))
         {
-            names.add (entry.getFileNameWithoutExtension());
+            listing.push_back ({ entry.getFileNameWithoutExtension(), false, {} });
         }
     }
 
+    return listing;
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : listPresets())
+    {
+        if (entry.isFolder)
+            names.addArray (entry.presets);
+        else
+            names.add (entry.name);
+    }
+
     return names;
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    if (! isValidPresetName (name))
+        return false;
+
+    const auto file = fileFor (name);
+
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    if (currentPresetName.toString() == name)
+        currentPresetName = juce::String();
+
+    return true;
 }
 
 juce::String PresetManager::getCurrentPresetName() const

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <vector>
+
 // Named presets kept as XML files in a per-user folder. The name of the current preset
 // lives in the state tree itself (property "presetName"), so it travels with the host's
 // saved state and with every preset file.
@@ -39,9 +41,27 @@ public:
     // or its root element does not convert to a tree.
     static juce::ValueTree readPresetFile (const juce::File& file);
 
+    // One entry of the preset folder: a preset directly in it, or a direct sub-folder
+    // with the presets it holds (deeper folders are not listed).
+    struct ListingEntry
+    {
+        juce::String name;         // the preset's name, or the sub-folder's name
+        bool isFolder = false;
+        juce::StringArray presets; // a sub-folder's presets, in listing order
+    };
+
+    // The folder's presets and direct sub-folders, entries sorted by lower-cased path.
+    // Every listing of presets (the menu, stepping through them) is built from this one.
+    std::vector<ListingEntry> listPresets() const;
+
     // Names of the presets in the folder and in its direct sub-folders, in menu order:
-    // entries sorted by lower-cased path, each sub-folder's presets in place of its name.
+    // each sub-folder's presets in place of its name.
     juce::StringArray getAllPresets() const;
+
+    // Deletes the preset file of that name directly in the preset folder (never one in a
+    // sub-folder). When it was the current preset, no preset is current afterwards.
+    // Returns whether a file was deleted.
+    bool deletePreset (const juce::String& name);
 
     // Empty when no preset is current, and also when the stored name could not name a file.
     juce::String getCurrentPresetName() const;

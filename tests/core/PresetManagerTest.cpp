@@ -341,6 +341,35 @@ TEST_F (PresetStore, ListingOrder)
     }
 }
 
+TEST_F (PresetStore, DeleteRemovesOnlyATopLevelPresetFile)
+{
+    createEntry (folder(), "Kick.preset", presetWithDepth (0.25f));
+    createEntry (folder(), "Snare.preset", presetWithDepth (0.5f));
+    createEntry (folder(), "Drums/Deep.preset", presetWithDepth (0.75f));
+    createEntry (folder().getParentDirectory(), "Outside.preset", presetWithDepth (0.5f));
+    ASSERT_TRUE (store().loadPreset ("Kick"));
+    const auto before = snapshot (folder());
+
+    // Nothing to delete: in a sub-folder, missing, another letter case, or not a name.
+    for (const auto* name : { "Deep", "Gone", "kick", "", "../Outside", "Drums" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (store().deletePreset (name));
+        EXPECT_EQ (store().getCurrentPresetName(), "Kick");
+    }
+
+    EXPECT_EQ (snapshot (folder()), before);
+    EXPECT_TRUE (folder().getParentDirectory().getChildFile ("Outside.preset").existsAsFile());
+
+    // Another preset goes and the current one stays current; the current one goes and
+    // none is current.
+    EXPECT_TRUE (store().deletePreset ("Snare"));
+    EXPECT_EQ (store().getCurrentPresetName(), "Kick");
+    EXPECT_TRUE (store().deletePreset ("Kick"));
+    EXPECT_EQ (store().getCurrentPresetName(), "");
+    EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Deep"));
+}
+
 TEST_F (PresetStore, MalformedFilesChangeNothing)
 {
     setDepth (0.9f);
