@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 namespace
 {
 constexpr double levelTimeConstantSeconds = 0.1;
@@ -201,7 +203,7 @@ void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer,
 
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevantAudioProcessorEditor (*this);
 }
 
 void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
