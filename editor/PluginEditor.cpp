@@ -70,6 +70,10 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
     handleAsyncUpdate();
 
+    // The first window of a session shows before the large film strips are decoded;
+    // each one is drawn as soon as it arrives.
+    StripArtwork::addListener (this);
+
     setUpWindowSize();
 }
 
@@ -85,6 +89,7 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
 
     presetComboBox.removeListener (this);
     audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
+    StripArtwork::removeListener (this);
     cancelPendingUpdate();
 }
 
@@ -373,6 +378,11 @@ void BrevantAudioProcessorEditor::parameterChanged (const juce::String&, float n
 void BrevantAudioProcessorEditor::handleAsyncUpdate()
 {
     showRateKnobFor (audioProcessor.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load());
+}
+
+void BrevantAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
 }
 
 void BrevantAudioProcessorEditor::showRateKnobFor (float syncOnValue)

@@ -24,7 +24,8 @@
 class BrevantAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::ComboBox::Listener,
                                     public juce::AudioProcessorValueTreeState::Listener,
-                                    private juce::AsyncUpdater
+                                    private juce::AsyncUpdater,
+                                    private juce::ChangeListener
 {
 public:
     using DynamicDisplay = ::DynamicDisplay;
@@ -75,6 +76,9 @@ private:
     double readSizeRatio();
     void showRateKnobFor (float syncOnValue);
     void handleAsyncUpdate() override;
+
+    // A film strip decoded in the background has arrived.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void showCurrentPreset();
     void selectItemAtPosition (int position);
