@@ -406,14 +406,14 @@ void BrevantAudioProcessorEditor::loadPresetList()
         {
             juce::PopupMenu folder;
 
-            for (const auto& name : entry.presets)
-                folder.addItem (nextId++, name);
+            for (const auto& file : entry.presets)
+                folder.addItem (nextId++, file.getFileNameWithoutExtension());
 
-            menu->addSubMenu (entry.name, folder);
+            menu->addSubMenu (entry.file.getFileName(), folder);
         }
         else
         {
-            menu->addItem (nextId++, entry.name);
+            menu->addItem (nextId++, entry.file.getFileNameWithoutExtension());
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "presets/FactoryPresets.h"
 
 namespace
 {
@@ -48,6 +49,14 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
+    // Not at construction: hosts and the LV2 build step create instances only to look
+    // at them.
+    if (! factoryPresetsChecked)
+    {
+        FactoryPresets::installMissing (PresetManager::defaultDirectory);
+        factoryPresetsChecked = true;
+    }
+
     if (! defaultPresetLoaded)
     {
         presetManager->loadPreset ("default");

@@ -62,6 +62,8 @@ private:
     // The first preparation applies the preset "default", unless the host has restored a
     // saved state before it; later preparations leave the state alone.
     bool defaultPresetLoaded = false;
+    // The first preparation installs the factory presets the user's folder is missing.
+    bool factoryPresetsChecked = false;
 
     void updateTransport (int numSamples);
     void splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);

@@ -1,6 +1,7 @@
 #include "presets/PresetBox.h"
 
 #include "plugin/Parameters.h"
+#include "presets/SafeFileWrite.h"
 
 namespace
 {
@@ -51,36 +52,11 @@ juce::Array<juce::File> sortedChildren (const juce::File& folder, int whatToLook
     return children;
 }
 
-// The framework's own writer does not notice a write cut short (a full disk accepts
-// part of the text and the stream's flush drops the short count), and it would then move
-// the truncated file over the good one. This one writes the same text beside the target,
-// checks that all of it reached the disk, and only then moves it over the target. The
-// scratch file does not end in ".preset", so one left behind by a crash is never listed.
 bool writeReplacing (const juce::XmlElement& xml, const juce::File& target)
 {
     juce::MemoryOutputStream text;
     xml.writeTo (text, juce::XmlElement::TextFormat());
-
-    const auto scratchName = ".saving-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp";
-    const juce::TemporaryFile scratch (target, target.getSiblingFile (scratchName));
-
-    {
-        juce::FileOutputStream out (scratch.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        out.write (text.getData(), text.getDataSize());
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    if (scratch.getFile().getSize() != (juce::int64) text.getDataSize())
-        return false;
-
-    return scratch.overwriteTargetFileWithTemporary();
+    return SafeFileWrite::replaceWithData (target, text.getData(), text.getDataSize());
 }
 } // namespace
 
@@ -137,9 +113,9 @@ void PresetManager::migrateLegacyFolder (const juce::File& legacyFolder, const j
     copyFolderContent (legacyFolder, presetFolder);
 }
 
-juce::File PresetManager::fileFor (const juce::String& name)
+juce::File PresetManager::fileFor (const juce::String& name, const juce::File& folder)
 {
-    return juce::File (defaultDirectory.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
 }
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
@@ -268,34 +244,44 @@ std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
     {
         if (entry.isDirectory())
         {
-            ListingEntry folder { entry.getFileName(), true, {} };
+            ListingEntry folder { entry, true, {} };
 
             for (const auto& file : sortedChildren (entry, juce::File::findFiles))
                 if (isPresetFile (file))
-                    folder.presets.add (file.getFileNameWithoutExtension());
+                    folder.presets.add (file);
 
             listing.push_back (std::move (folder));
         }
         else if (isPresetFile (entry))
         {
-            listing.push_back ({ entry.getFileNameWithoutExtension(), false, {} });
+            listing.push_back ({ entry, false, {} });
         }
     }
 
     return listing;
 }
 
-juce::StringArray PresetManager::getAllPresets() const
+juce::Array<juce::File> PresetManager::getAllPresetFiles() const
 {
-    juce::StringArray names;
+    juce::Array<juce::File> files;
 
     for (const auto& entry : listPresets())
     {
         if (entry.isFolder)
-            names.addArray (entry.presets);
+            files.addArray (entry.presets);
         else
-            names.add (entry.name);
+            files.add (entry.file);
     }
+
+    return files;
+}
+
+juce::StringArray PresetManager::getAllPresets() const
+{
+    juce::StringArray names;
+
+    for (const auto& file : getAllPresetFiles())
+        names.add (file.getFileNameWithoutExtension());
 
     return names;
 }

@@ -45,18 +45,22 @@ public:
     // with the presets it holds (deeper folders are not listed).
     struct ListingEntry
     {
-        juce::String name;         // the preset's name, or the sub-folder's name
+        juce::File file;                 // the preset file, or the sub-folder
         bool isFolder = false;
-        juce::StringArray presets; // a sub-folder's presets, in listing order
+        juce::Array<juce::File> presets; // a sub-folder's preset files, in listing order
     };
 
     // The folder's presets and direct sub-folders, entries sorted by lower-cased path.
-    // Every listing of presets (the menu, stepping through them) is built from this one.
+    // Every listing of presets (the menu, stepping through them, the files) is built
+    // from this one walk of the folder.
     std::vector<ListingEntry> listPresets() const;
 
     // Names of the presets in the folder and in its direct sub-folders, in menu order:
     // each sub-folder's presets in place of its name.
     juce::StringArray getAllPresets() const;
+
+    // The files behind getAllPresets(), in the same order.
+    juce::Array<juce::File> getAllPresetFiles() const;
 
     // Deletes the preset file of that name directly in the preset folder (never one in a
     // sub-folder). When it was the current preset, no preset is current afterwards.
@@ -71,10 +75,10 @@ public:
     // "<name>.preset" fits in a file name.
     static bool isValidPresetName (const juce::String& name);
 
-    // The file a (valid) name is saved as, directly in the preset folder. Always build
-    // preset paths here: the framework would read a name starting with "~" as a path
-    // of its own, outside the folder.
-    static juce::File fileFor (const juce::String& name);
+    // The file a (valid) name is saved as, directly in the preset folder (or in another
+    // folder). Always build preset paths here: the framework would read a name starting
+    // with "~" as a path of its own, outside the folder.
+    static juce::File fileFor (const juce::String& name, const juce::File& folder = defaultDirectory);
 
     // Whether a file counts as a preset: its extension is ".preset" in any letter case.
     static bool isPresetFile (const juce::File& file);

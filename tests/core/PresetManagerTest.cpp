@@ -1,10 +1,8 @@
+#include "FileSizeLimit.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBox.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace juce
 {
@@ -406,32 +404,7 @@ TEST_F (PresetStore, MalformedFilesChangeNothing)
 }
 
 //==============================================================================
-// Makes every file write of this process fail once a file would grow beyond `bytes`
-// (as on a full disk; unlike permission bits this also stops root).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = saved;
-        limited.rlim_cur = bytes;
-        active = setrlimit (RLIMIT_FSIZE, &limited) == 0;
-    }
-
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool active = false;
-
-private:
-    rlimit saved {};
-    void (*previousHandler) (int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 TEST_F (PresetStore, FailedOverwriteKeepsTheOldFileAndTheCurrentName)
 {

@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetBox.h"
 #include "render/DemoLoop.h"
 #include "render/Render.h"
@@ -233,6 +234,7 @@ TEST_P (RenderToolErrors, FailWithAMessageAndLeaveNoFileBehind)
     writeWav (temp / "in.wav", makeTone (2, 44100.0, 4410));
     writeWav (temp / "three.wav", makeTone (3, 44100.0, 4410));
     writeWav (temp / "empty.wav", juce::AudioBuffer<float> (2, 0));
+    writeWav (temp / "fast.wav", makeTone (1, 768000.0, 100), 768000.0);
     (temp / "notaudio.wav").replaceWithText ("these are words, not samples");
     (temp / "folder").createDirectory();
     (temp / "gain.preset").replaceWithText (presetText ({ { &Parameters::gainParam, -6.0f } }));
@@ -302,12 +304,23 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
     ErrorCase { "output over input",      { "{in}", "{in}" },                               "overwrite",                1 },
     ErrorCase { "output in no folder",    { "{in}", "{dir}/nowhere/out.wav" },              "cannot write",             1 },
     ErrorCase { "output is a folder",     { "{in}", "{dir}/folder" },                       "is a folder",              1 },
+    ErrorCase { "output as mp3",          { "{in}", "{dir}/out.mp3" },                      "cannot write '.mp3' files", 2 },
+    ErrorCase { "output as ogg",          { "{in}", "{dir}/out.ogg" },                      "cannot write '.ogg' files", 2 },
+    ErrorCase { "output named .wav.txt",  { "{in}", "{dir}/out.wav.txt" },                  "cannot write '.txt' files", 2 },
+    ErrorCase { "output without extension", { "{in}", "{dir}/out" },                        "has no extension",         2 },
+    ErrorCase { "FLAC at a rate it lacks", { "{dir}/fast.wav", "{dir}/out.flac" },          "cannot write a 24-bit FLAC", 1 },
     ErrorCase { "out-dir is a file",      { "--out-dir", "{dir}/notaudio.wav", "{in}" },    "cannot create",            1 },
     ErrorCase { "demo with bad block",    { "--out-dir", "{dir}/demo", "--block", "0" },    "block size",               2 },
     ErrorCase { "demo into a file",       { "--out-dir", "{dir}/notaudio.wav" },            "cannot create",            1 },
     ErrorCase { "preset not stored",      { "--preset", "Missing", "{in}" },                "no preset named 'Missing'", 1 },
     ErrorCase { "stored preset broken",   { "--preset", "broken", "{in}" },                 "not a readable preset",    1 },
     ErrorCase { "preset name escapes",    { "--preset", "../Fine", "{in}" },                "not a valid preset name",  2 },
+    ErrorCase { "preset folder escapes",  { "--preset", "Factory/..", "{in}" },             "not a valid preset name",  2 },
+    ErrorCase { "preset path too deep",   { "--preset", "a/b/Fine", "{in}" },               "not a valid preset name",  2 },
+    ErrorCase { "preset folder, no name", { "--preset", "Factory/", "{in}" },               "not a valid preset name",  2 },
+    ErrorCase { "preset path absolute",   { "--preset", "/Fine", "{in}" },                  "not a valid preset name",  2 },
+    ErrorCase { "preset in no folder",    { "--preset", "Nowhere/Fine", "{in}" },           "no preset named 'Nowhere/Fine'", 1 },
+    ErrorCase { "factory preset missing", { "--preset", "Factory/Missing", "{in}" },        "no preset named 'Factory/Missing'", 1 },
     ErrorCase { "preset name empty",      { "--preset=", "{in}" },                          "not a valid preset name",  2 },
     ErrorCase { "preset without value",   { "{in}", "--preset" },                           "--preset needs a value",   2 },
     ErrorCase { "preset file missing",    { "--preset-file", "{dir}/none.preset", "{in}" }, "cannot find preset file",  1 },
@@ -411,6 +424,51 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolFiles, testing::Values (
     FileCase { "stereo aiff, default name",  "loop.aiff",  2, 22050.0, 22079, false, false },
     FileCase { "mono flac, output folder",   "take.flac",  1, 96000.0, 96031, false, true }));
 // clang-format on
+
+// The output's extension picks the format; every one keeps all 24 bits.
+TEST (RenderTool, OutputFormatFollowsTheExtension)
+{
+    struct Case
+    {
+        const char* outputName;
+        juce::String expectedFormat;
+    };
+
+    const Case cases[] {
+        { "out.wav", juce::WavAudioFormat().getFormatName() },
+        { "OUT.WAV", juce::WavAudioFormat().getFormatName() },
+        { "out.aif", juce::AiffAudioFormat().getFormatName() },
+        { "out.Aiff", juce::AiffAudioFormat().getFormatName() },
+        { "out.flac", juce::FlacAudioFormat().getFormatName() },
+    };
+
+    TempFolder temp;
+    writeWav (temp / "in.wav", makeTone (2, 44100.0, 4410));
+    ASSERT_EQ (runWith ({ (temp / "in.wav").getFullPathName(), (temp / "reference.wav").getFullPathName() }).exitCode, 0);
+    const auto reference = readAudio (temp / "reference.wav");
+    ASSERT_TRUE (reference.has_value());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.outputName);
+        const auto output = temp / c.outputName;
+        const auto run = runWith ({ (temp / "in.wav").getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_TRUE (run.out.startsWith (output.getFileName() + ":")) << run.out;
+
+        const auto written = readAudio (output);
+        ASSERT_TRUE (written.has_value());
+        EXPECT_EQ (written->formatName, c.expectedFormat);
+        EXPECT_EQ (written->bitsPerSample, 24);
+        EXPECT_EQ (written->sampleRate, 44100.0);
+        ASSERT_EQ (written->samples.getNumSamples(), reference->samples.getNumSamples());
+        EXPECT_EQ (largestDifference (written->samples, reference->samples), 0.0f);
+        output.deleteFile();
+    }
+
+    // Nothing but the files written on purpose.
+    EXPECT_EQ (temp.contents(), juce::StringArray ({ "in.wav", "reference.wav" }));
+}
 
 TEST (RenderTool, SwitchedOffOutputEqualsInputToTheLastBit)
 {
@@ -530,6 +588,73 @@ public:
 private:
     std::vector<float>& depths;
 };
+
+// --list-presets prints the names exactly as --preset takes them, in menu order, the
+// factory presets (installed on the way) among them.
+TEST (RenderToolPresets, ListsEveryPresetAsPresetTakesIt)
+{
+    const PresetFolder presets { { "Mine.preset", presetText ({ { &Parameters::depthParam, 0.2f } }) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
+    ASSERT_TRUE (presets.folder.getChildFile ("Drums").createDirectory().wasOk());
+    ASSERT_TRUE (presets.folder.getChildFile ("Drums/Kick.preset").replaceWithText (presetText ({ { &Parameters::depthParam, 0.3f } })));
+    TempFolder temp;
+    writeWav (temp / "in.wav", makeTone (2, 44100.0, 512));
+
+    const auto listing = runWith ({ "--list-presets" });
+    ASSERT_EQ (listing.exitCode, 0) << listing.err;
+    EXPECT_TRUE (listing.err.isEmpty()) << listing.err;
+    const auto lines = juce::StringArray::fromLines (listing.out.trimEnd());
+
+    // The same presets, in the same order, as the plug-in's menu.
+    BrevantAudioProcessor processor;
+    const auto menu = processor.presetManager->getAllPresets();
+    ASSERT_EQ (lines.size(), menu.size()) << listing.out;
+    ASSERT_EQ (menu.size(), (int) FactoryPresets::all().size() + 2);
+
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_EQ (lines[i].fromLastOccurrenceOf ("/", false, false), menu[i]);
+
+    EXPECT_TRUE (lines.contains ("Mine"));
+    EXPECT_TRUE (lines.contains ("Drums/Kick"));
+
+    for (const auto& preset : FactoryPresets::all())
+        EXPECT_TRUE (lines.contains (FactoryPresets::folderName + "/" + preset.name)) << preset.name;
+
+    // Each name loads, in any letter case.
+    for (const auto& name : lines)
+    {
+        for (const auto& asTyped : { name, name.toUpperCase() })
+        {
+            const auto run = runWith ({ "--preset", asTyped, (temp / "in.wav").getFullPathName() });
+            EXPECT_EQ (run.exitCode, 0) << asTyped << ": " << run.err;
+        }
+    }
+}
+
+// FOLDER/NAME is that folder's preset, even when another folder holds one of that name.
+TEST (RenderToolPresets, AFolderPicksItsOwnPreset)
+{
+    const auto depthOf = [] (const juce::String& presetName) {
+        std::vector<float> depths;
+        TempFolder temp;
+        const auto run = runWith ({ "--preset", presetName, "--out-dir", temp.folder.getFullPathName() },
+                                  [&depths] { return std::make_unique<DepthWatchingProcessor> (depths); });
+        EXPECT_EQ (run.exitCode, 0) << run.err;
+        return depths.empty() ? -1.0f : depths.front();
+    };
+
+    const PresetFolder presets { { "Twin.preset", presetText ({ { &Parameters::depthParam, 0.2f } }) } };
+    ASSERT_TRUE (presets.usable) << "the preset folder is not inside a test scratch folder; run the tests through ctest";
+
+    for (const auto& [folder, depth] : { std::pair { "A", 0.4f }, std::pair { "B", 0.6f } })
+    {
+        ASSERT_TRUE (presets.folder.getChildFile (folder).createDirectory().wasOk());
+        ASSERT_TRUE (presets.folder.getChildFile (folder).getChildFile ("Twin.preset").replaceWithText (presetText ({ { &Parameters::depthParam, depth } })));
+    }
+
+    EXPECT_FLOAT_EQ (depthOf ("A/Twin"), 0.4f);
+    EXPECT_FLOAT_EQ (depthOf ("b/twin"), 0.6f);
+}
 
 TEST (RenderToolDemo, APresetReplacesTheDemosOwnSettings)
 {

@@ -11,9 +11,9 @@ namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-int samplesPerBeat()
+int samplesPerBeat (double loopBpm)
 {
-    return juce::roundToInt (sampleRate * 60.0 / bpm);
+    return juce::roundToInt (sampleRate * 60.0 / loopBpm);
 }
 
 // A fixed-seed generator, so the hats' noise is the same on every run and platform.
@@ -31,9 +31,8 @@ private:
 };
 
 // A kick on every beat: a sine falling from 150 Hz to 50 Hz under a fast decay.
-void addKicks (juce::AudioBuffer<float>& loop)
+void addKicks (juce::AudioBuffer<float>& loop, int beat)
 {
-    const auto beat = samplesPerBeat();
     const auto length = juce::jmin (beat, (int) (0.4 * sampleRate));
 
     for (int b = 0; b < numBeats; ++b)
@@ -88,9 +87,9 @@ void addChord (juce::AudioBuffer<float>& loop)
 }
 
 // Sixteenth-note hats, accented on the off-beat eighths: bright noise bursts.
-void addHats (juce::AudioBuffer<float>& loop)
+void addHats (juce::AudioBuffer<float>& loop, int beat)
 {
-    const auto sixteenth = samplesPerBeat() / 4;
+    const auto sixteenth = beat / 4;
     const auto length = juce::jmin (sixteenth, (int) (0.05 * sampleRate));
     const float pan[numChannels] { 0.8f, 1.0f };
     Noise noise;
@@ -114,14 +113,15 @@ void addHats (juce::AudioBuffer<float>& loop)
 }
 } // namespace
 
-juce::AudioBuffer<float> createLoop()
+juce::AudioBuffer<float> createLoop (double loopBpm)
 {
-    juce::AudioBuffer<float> loop (numChannels, numBeats * samplesPerBeat());
+    const auto beat = samplesPerBeat (loopBpm);
+    juce::AudioBuffer<float> loop (numChannels, numBeats * beat);
     loop.clear();
 
     addChord (loop);
-    addKicks (loop);
-    addHats (loop);
+    addKicks (loop, beat);
+    addHats (loop, beat);
 
     // Headroom for the crossover's phase shift, which raises the kick's peaks a little.
     const auto peak = loop.getMagnitude (0, loop.getNumSamples());

@@ -15,7 +15,8 @@ inline constexpr double sampleRate = 48000.0;
 inline constexpr int numChannels = 2;
 inline constexpr int numBeats = 16;
 
-juce::AudioBuffer<float> createLoop();
+// The loop at the demo's tempo, or at another (the same four bars, beats moved).
+juce::AudioBuffer<float> createLoop (double loopBpm = bpm);
 
 // Settings the demo makes before the user's own --set values, chosen so that the
 // pump is plain to hear: a deep dip, and the kick's body kept out of it.

@@ -1,6 +1,7 @@
 #include "render/Render.h"
 
 #include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetBox.h"
 #include "render/DemoLoop.h"
 #include "render/RenderOptions.h"
@@ -179,6 +180,47 @@ PresetManager* presetStoreOf (juce::AudioProcessor& processor)
     return plugin != nullptr ? plugin->presetManager.get() : nullptr;
 }
 
+// How --list-presets shows a preset and --preset takes it: "NAME" for a preset in the
+// preset folder itself, "FOLDER/NAME" for one in a sub-folder.
+juce::String listedName (const juce::File& presetFile)
+{
+    const auto folder = presetFile.getParentDirectory();
+    const auto name = presetFile.getFileNameWithoutExtension();
+    return folder == PresetManager::defaultDirectory ? name : folder.getFileName() + "/" + name;
+}
+
+// The file --preset NAME means; File() when there is none. A plain name is looked up as
+// the plug-in looks it up; FOLDER/NAME is one of the listed presets, letter case
+// ignored (the last listed wins, as the store's own lookup).
+juce::File findNamedPreset (const PresetManager& store, const juce::String& name)
+{
+    if (! name.containsChar ('/'))
+        return store.findPreset (name);
+
+    juce::File found;
+
+    for (const auto& file : store.getAllPresetFiles())
+        if (listedName (file).equalsIgnoreCase (name))
+            found = file;
+
+    return found;
+}
+
+int listPresets (const PresetManager& store, juce::OutputStream& out, juce::OutputStream& err)
+{
+    const auto files = store.getAllPresetFiles();
+
+    for (const auto& file : files)
+        out << listedName (file) << "\n";
+
+    if (files.isEmpty())
+        err << "plindo2-render: no presets in '" << PresetManager::defaultDirectory.getFullPathName() << "'\n";
+
+    out.flush();
+    err.flush();
+    return success;
+}
+
 // Empty when the preset the options ask for exists and reads as a preset, so that a bad
 // one is reported before anything is written.
 juce::String checkPreset (juce::AudioProcessor& processor, const RenderOptions& options)
@@ -188,7 +230,7 @@ juce::String checkPreset (juce::AudioProcessor& processor, const RenderOptions& 
 
     if (options.presetName.isNotEmpty())
     {
-        const auto file = presetStoreOf (processor)->findPreset (options.presetName);
+        const auto file = findNamedPreset (*presetStoreOf (processor), options.presetName);
 
         if (file == juce::File())
             return "no preset named '" + options.presetName + "' in '" + PresetManager::defaultDirectory.getFullPathName() + "'";
@@ -219,7 +261,12 @@ juce::String loadPreset (juce::AudioProcessor& processor, const juce::String& pr
     auto* store = presetStoreOf (processor);
 
     if (presetName.isNotEmpty())
-        return store != nullptr && store->loadPreset (presetName) ? juce::String() : "cannot load preset '" + presetName + "'";
+    {
+        const auto loaded = store != nullptr
+                            && (presetName.containsChar ('/') ? store->loadPresetFile (findNamedPreset (*store, presetName))
+                                                              : store->loadPreset (presetName));
+        return loaded ? juce::String() : "cannot load preset '" + presetName + "'";
+    }
 
     if (presetFile != juce::File())
         return store != nullptr && store->loadPresetFile (presetFile)
@@ -389,12 +436,17 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     auto* fileStream = stream.get(); // owned by the writer from here on
 
-    juce::WavAudioFormat wav;
+    const auto format = createOutputFormat (output);
+
+    if (format == nullptr) // the command line refuses these before any work
+        return fail (err, badUsage, "cannot write '" + output.getFileExtension() + "' files");
+
+    const auto bitDepth = format->getPossibleBitDepths().contains (outputBitDepth) ? outputBitDepth : 16;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, outputBitDepth, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitDepth, {}, 0));
 
     if (writer == nullptr)
-        return fail (err, failed, "cannot write a " + juce::String (outputBitDepth) + "-bit WAV at "
+        return fail (err, failed, "cannot write a " + juce::String (bitDepth) + "-bit " + format->getFormatName() + " at "
                                       + juce::String (sampleRate) + " Hz to '" + output.getFullPathName() + "'");
 
     stream.release(); // the writer owns it now
@@ -588,6 +640,18 @@ int runRender (const juce::StringArray& args,
             << "\nExit status: 0 on success, 1 when a file cannot be read or written, 2 for a wrong command line.\n";
         out.flush();
         return success;
+    }
+
+    // As the plug-in does before its first preset lookup.
+    if (options.listPresets || options.presetName.isNotEmpty())
+        FactoryPresets::installMissing (PresetManager::defaultDirectory);
+
+    if (options.listPresets)
+    {
+        if (const auto* store = presetStoreOf (*processor))
+            return listPresets (*store, out, err);
+
+        return fail (err, failed, "this processor keeps no presets");
     }
 
     for (const auto& setting : options.settings)

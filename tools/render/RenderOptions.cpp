@@ -3,6 +3,7 @@
 #include "plugin/Parameters.h"
 #include "presets/PresetBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -83,13 +84,20 @@ juce::String parseStartPpq (RenderOptions& options, const juce::String& text)
     return {};
 }
 
+// "NAME" or "FOLDER/NAME", each part a name that stays inside the preset folder.
+bool isValidPresetPath (const juce::String& text)
+{
+    const auto parts = juce::StringArray::fromTokens (text, "/", {});
+    return (parts.size() == 1 || parts.size() == 2) && std::all_of (parts.begin(), parts.end(), PresetManager::isValidPresetName);
+}
+
 juce::String parsePresetName (RenderOptions& options, const juce::String& text)
 {
     if (options.loadsPreset())
         return "only one --preset or --preset-file can be given";
 
-    if (! PresetManager::isValidPresetName (text))
-        return "'" + text + "' is not a valid preset name";
+    if (! isValidPresetPath (text))
+        return "'" + text + "' is not a valid preset name (NAME or FOLDER/NAME)";
 
     options.presetName = text;
     return {};
@@ -110,7 +118,7 @@ juce::String parsePresetFile (RenderOptions& options, const juce::String& text)
 const std::vector<Option>& optionTable()
 {
     static const std::vector<Option> table {
-        { "--preset", "NAME", "Load the preset NAME from the preset folder, as the plug-in does (before any --set).", parsePresetName },
+        { "--preset", "NAME", "Load the preset NAME (or FOLDER/NAME) from the preset folder (before any --set).", parsePresetName },
         { "--preset-file", "PATH", "Load the preset file PATH (before any --set).", parsePresetFile },
         { "--set", "ID=VALUE", "Set a parameter (repeatable; see the list below).", parseSetting },
         { "--bpm", "BPM", "Host tempo (default 120 for files, 128 for the demo).", parseBpm },
@@ -120,6 +128,8 @@ const std::vector<Option>& optionTable()
         { "--block", "N", "Block size handed to the processor (default 512; the last block may be shorter).", parseBlockSize },
         { "--out-dir", "DIR", "Folder for the output when its name is not given (created if missing).",
           [] (RenderOptions& o, const juce::String& v) { o.outputFolder = pathFromArgument (v); return juce::String(); } },
+        { "--list-presets", nullptr, "Print the names --preset takes, one a line, and exit.",
+          [] (RenderOptions& o, const juce::String&) { o.listPresets = true; return juce::String(); } },
         { "--help", nullptr, "Show this text.",
           [] (RenderOptions& o, const juce::String&) { o.showHelp = true; return juce::String(); } },
     };
@@ -155,6 +165,61 @@ juce::String describeRange (const juce::RangedAudioParameter& parameter)
     return text (range.start) + " to " + text (range.end) + ", default " + text (defaultValue);
 }
 } // namespace
+
+namespace
+{
+struct OutputFormat
+{
+    const char* extension;
+    std::function<std::unique_ptr<juce::AudioFormat>()> create;
+};
+
+const std::vector<OutputFormat>& outputFormats()
+{
+    static const std::vector<OutputFormat> table {
+        { ".wav", [] { return std::make_unique<juce::WavAudioFormat>(); } },
+        { ".aif", [] { return std::make_unique<juce::AiffAudioFormat>(); } },
+        { ".aiff", [] { return std::make_unique<juce::AiffAudioFormat>(); } },
+        { ".flac", [] { return std::make_unique<juce::FlacAudioFormat>(); } },
+    };
+    return table;
+}
+
+juce::String describeOutputFormats()
+{
+    juce::StringArray extensions;
+
+    for (const auto& format : outputFormats())
+        extensions.add (format.extension);
+
+    return extensions.joinIntoString (", ");
+}
+
+// Empty when the tool can write the format OUTPUT's name asks for. A folder given as
+// OUTPUT is reported as such when the render starts.
+juce::String checkOutputName (const juce::File& output)
+{
+    if (createOutputFormat (output) != nullptr || output.isDirectory())
+        return {};
+
+    const auto extension = output.getFileExtension();
+    const auto name = "OUTPUT '" + output.getFileName() + "'";
+
+    if (extension.isEmpty())
+        return name + " has no extension; end it in one of " + describeOutputFormats();
+
+    return name + ": cannot write '" + extension + "' files; the format follows the extension, one of " + describeOutputFormats();
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormat> createOutputFormat (const juce::File& output)
+{
+    for (const auto& format : outputFormats())
+        if (output.getFileExtension().equalsIgnoreCase (format.extension))
+            return format.create();
+
+    return nullptr;
+}
 
 std::optional<double> parseFiniteNumber (const juce::String& text)
 {
@@ -239,7 +304,7 @@ ParseResult parseArguments (const juce::StringArray& args)
         }
     }
 
-    if (options.showHelp)
+    if (options.showHelp || options.listPresets)
         return result;
 
     if (positional.size() > 2)
@@ -256,6 +321,8 @@ ParseResult parseArguments (const juce::StringArray& args)
 
     if (options.output != juce::File() && options.outputFolder != juce::File())
         result.error = "--out-dir cannot be combined with an explicit OUTPUT";
+    else if (options.output != juce::File())
+        result.error = checkOutputName (options.output);
 
     return result;
 }
@@ -266,8 +333,9 @@ juce::String helpText (const juce::AudioProcessor& processor)
     text << "Usage: plindo2-render [options] [INPUT [OUTPUT]]\n"
          << "\n"
          << "Runs the Plindo2 pump over an audio file (WAV, AIFF, FLAC, ...; mono or stereo) and\n"
-         << "writes a 24-bit WAV at the input's rate and channel count. OUTPUT defaults to INPUT's\n"
-         << "name with \"-pumped\" added (song.wav -> song-pumped.wav), beside INPUT.\n"
+         << "writes a 24-bit file at the input's rate and channel count, in the format OUTPUT's\n"
+         << "extension names (" << describeOutputFormats() << "). OUTPUT defaults to INPUT's name with\n"
+         << "\"-pumped\" added, as a WAV beside INPUT (song.flac -> song-pumped.wav).\n"
          << "Without INPUT it renders a built-in drum-and-chord loop and writes both\n"
          << "plindo2-demo-dry.wav and plindo2-demo-pumped.wav into the current folder.\n"
          << "\n"
@@ -284,8 +352,10 @@ juce::String helpText (const juce::AudioProcessor& processor)
     }
 
     text << "\n"
-         << "Presets for --preset are looked up, ignoring letter case, at any depth below\n"
+         << "Presets for --preset are looked up, ignoring letter case, in\n"
          << "  " << PresetManager::defaultDirectory.getFullPathName() << "\n"
+         << "A plain NAME is found at any depth, as the plug-in finds it; FOLDER/NAME only in that\n"
+         << "sub-folder (the factory presets are \"Factory/...\"; --list-presets shows them all).\n"
          << "The preset named \"default\" there, if any, is loaded first, as the plug-in does.\n";
 
     text << "\n"

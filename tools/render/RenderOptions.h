@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -26,14 +27,16 @@ struct RenderOptions
     static constexpr double maximumStartPpq = 1.0e6;
 
     bool showHelp = false;
+    bool listPresets = false;
 
     juce::File input;  // none: render the built-in demo loop
     juce::File output; // none: derive the name from the input, or use the demo's names
     juce::File outputFolder;
 
-    // At most one of these: a preset of the user's preset folder, found as the plug-in
-    // finds it, or any preset file. Loaded after the processor is prepared, before any
-    // setting.
+    // At most one of these: a preset of the user's preset folder, or any preset file.
+    // Loaded after the processor is prepared, before any setting. A name is "NAME",
+    // found at any depth as the plug-in finds it, or "FOLDER/NAME", the preset NAME in
+    // the sub-folder FOLDER, as --list-presets shows it.
     juce::String presetName;
     juce::File presetFile;
 
@@ -61,6 +64,10 @@ ParseResult parseArguments (const juce::StringArray& args);
 
 // Usage, options and the processor's parameters with their ranges and defaults.
 juce::String helpText (const juce::AudioProcessor& processor);
+
+// The writer for OUTPUT's extension (.wav, .aif, .aiff, .flac in any letter case);
+// nullptr for any other.
+std::unique_ptr<juce::AudioFormat> createOutputFormat (const juce::File& output);
 
 // Strict number reading: the whole text must be a finite number ("nan", "inf", "1x"
 // and "" are refused).
