@@ -10,8 +10,9 @@
 #
 #   scripts/render-screenshots.sh [output-folder] [--docs]
 #
-# The default folder is build/screenshots. With --docs the 1x window and the menu are
-# also copied to docs/window.png and docs/preset-menu.png (the README shows them).
+# The default folder is build/screenshots. With --docs the 1x window, the menu and the
+# dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png
+# (the README shows them).
 # Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
 # the real user are read or written.
 set -euo pipefail
@@ -123,7 +124,7 @@ XML
 
             xdotool mousemove $(at 289 44) click 1
             sleep 1
-            import -window root -crop "700x${editorHeight}+0+${editorY}" +repage "$out/save-dialog-1x.png"
+            shot "save-dialog-1x.png"
             xdotool key Escape
             sleep 0.3
         fi
@@ -155,5 +156,6 @@ ls -l "$out"/*.png
 if [ "$docs" = 1 ]; then
     cp "$out/window-1x.png" "$root/docs/window.png"
     cp "$out/preset-menu-1x.png" "$root/docs/preset-menu.png"
-    echo "Copied the 1x window and the preset menu into docs/"
+    cp "$out/save-dialog-1x.png" "$root/docs/save-dialog.png"
+    echo "Copied the 1x window, the preset menu and the save dialog into docs/"
 fi
