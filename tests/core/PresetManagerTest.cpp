@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBox.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ juce::File vendorFolder()
     return PresetManager::defaultDirectory.getParentDirectory().getParentDirectory();
 }
 
-juce::File scratchFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
-}
+using testsupport::scratchFolder;
 
 // Creates a file (and its folders) below `folder`; a path ending in "/" makes a folder.
 juce::File createEntry (const juce::File& folder, const juce::String& relativePath, const juce::String& content = {})
@@ -79,8 +77,7 @@ protected:
     void SetUp() override
     {
         // Never let these tests clear a real user's presets.
-        const auto scratch = scratchFolder();
-        if (scratch == juce::File() || ! PresetManager::defaultDirectory.isAChildOf (scratch))
+        if (! testsupport::presetFolderIsInScratch())
             FAIL() << "the preset folder " << PresetManager::defaultDirectory.getFullPathName()
                    << " is not inside a test scratch folder; run the tests through ctest";
 
@@ -92,7 +89,7 @@ protected:
     {
         processor.reset();
 
-        if (PresetManager::defaultDirectory.isAChildOf (scratchFolder()))
+        if (testsupport::presetFolderIsInScratch())
             vendorFolder().deleteRecursively();
     }
 

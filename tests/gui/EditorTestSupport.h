@@ -9,6 +9,7 @@
 #include "core/ProcessorTestSupport.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@
 
 namespace EditorTest
 {
-inline juce::File scratchFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
-}
-
 // Both files the window size may be kept in: the one common to all users, and the
 // user's own, used when the common one cannot be written.
 inline juce::Array<juce::File> settingsFiles()
@@ -92,9 +88,7 @@ protected:
     void SetUp() override
     {
         // Never let these tests touch a real user's presets or settings.
-        const auto scratch = scratchFolder();
-
-        if (scratch == juce::File() || ! PresetManager::defaultDirectory.isAChildOf (scratch))
+        if (! testsupport::presetFolderIsInScratch())
             FAIL() << "the preset folder " << PresetManager::defaultDirectory.getFullPathName()
                    << " is not inside a test scratch folder; run the tests through ctest";
 
@@ -111,7 +105,7 @@ protected:
 
     static void removePresetsAndSettings()
     {
-        if (PresetManager::defaultDirectory.isAChildOf (scratchFolder()))
+        if (testsupport::presetFolderIsInScratch())
             PresetManager::defaultDirectory.getParentDirectory().getParentDirectory().deleteRecursively();
 
         for (const auto& file : settingsFiles())
