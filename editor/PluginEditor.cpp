@@ -104,17 +104,19 @@ void BrevantAudioProcessorEditor::setUpSliders()
         juce::LookAndFeel& lookAndFeel;
         bool popup;
         const char* suffix;
+        bool pointingHand;
         bool visible;
     };
 
+    // In this order they are added, so each lies above the ones before where they overlap.
     const Row rows[] {
-        { syncRateKnob, "syncRateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, false, "", false },
-        { compSlider, "compSlider", juce::Slider::RotaryHorizontalDrag, lookAndFeelD, true, "", true },
-        { gainSlider, "gainSlider", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, " dB", true },
-        { rateKnob, "rateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", false },
-        { depthKnob, "depthKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", true },
-        { attackBiasKnob, "attackBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true },
-        { releaseBiasKnob, "releaseBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true },
+        { syncRateKnob, "syncRateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, false, "", true, false },
+        { compSlider, "compSlider", juce::Slider::RotaryHorizontalDrag, lookAndFeelD, true, "", true, true },
+        { gainSlider, "gainSlider", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, " dB", true, true },
+        { rateKnob, "rateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", false, false },
+        { depthKnob, "depthKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", true, true },
+        { attackBiasKnob, "attackBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
+        { releaseBiasKnob, "releaseBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
     };
 
     for (const auto& row : rows)
@@ -127,7 +129,7 @@ void BrevantAudioProcessorEditor::setUpSliders()
         slider.setLookAndFeel (&row.lookAndFeel);
         slider.setDoubleClickReturnValue (true, 0.0);
 
-        if (&slider != rateKnob.get())
+        if (row.pointingHand)
             slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
         if (row.popup)
