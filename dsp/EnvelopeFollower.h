@@ -20,10 +20,18 @@ struct EnvelopeFollower
     void prepare (double newSampleRate)
     {
         sampleRate = (float) newSampleRate;
-        envelope = 0.0f;
         attackCoefficient = 1.0f;
         decay = std::exp (-1.0f / (timeConstantSeconds * sampleRate));
         releaseCoefficient = 1.0f - decay;
+        reset();
+    }
+
+    // Forgets the signal followed so far.
+    void reset()
+    {
+        lastInput = 0.0f;
+        envelope = 0.0f;
+        lastCoefficient = 0.0f;
     }
 
     float step (float sample)

@@ -25,6 +25,22 @@ void LFO::prepare (double newSampleRate)
     sampleRateF = (float) newSampleRate;
 }
 
+void LFO::resetCycle() noexcept
+{
+    const LFO fresh (bpm, ppqPosition, isPlaying, *history);
+    smoothedShape = fresh.smoothedShape;
+    smoothingTime = fresh.smoothingTime;
+    smoothingCoefficient = fresh.smoothingCoefficient;
+    position = fresh.position;
+    pendingPosition = fresh.pendingPosition;
+    period = fresh.period;
+    pendingPeriod = fresh.pendingPeriod;
+    attackLength = fresh.attackLength;
+    pendingAttackLength = fresh.pendingAttackLength;
+    lastRateValue = fresh.lastRateValue;
+    crossfade = fresh.crossfade;
+}
+
 LFO::Shape LFO::readShape() const noexcept
 {
     Shape shape {};

@@ -26,6 +26,10 @@ public:
 
     void prepare (double newSampleRate);
 
+    // Back to a cycle that has not started: positions, periods, smoother and crossfade
+    // as in a new oscillator. The parameter copies are rewritten every block anyway.
+    void resetCycle() noexcept;
+
     // Computes one gain value into `out` and advances `position` by `increment`,
     // wrapping once at `period`. `depth` is the smoothed pump depth.
     void writeLFOSample (float& out, float& position, int& period, int& attackLength, float increment, float depth);

@@ -91,6 +91,19 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
+
+    reset();
+}
+
+void Pumper::reset()
+{
+    lfo.resetCycle();
+    changePending = false;
+    swapNow = false;
+    depthSmoothed.setCurrentAndTargetValue (0.0f);
+    lastRateIsNote = false;
+    runningSource = {};
+    pendingSource = {};
 }
 
 void Pumper::copyParametersIntoLFO()

@@ -22,7 +22,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    void reset() override {}
+    // Back to the state of a fresh pump: no cycle started, no crossfade, the depth
+    // gliding in from 0 again. The gain history is the display's and is kept.
+    void reset() override;
 
     // Read by the editor's display under the history's try-lock.
     GainHistory history;

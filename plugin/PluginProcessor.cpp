@@ -85,9 +85,29 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     outputGain.setRampDurationSeconds (outputGainRampSeconds);
     outputGain.prepare (spec);
-    outputGainStartsAtTarget = true;
 
     hostTransport.prepare (sampleRate);
+    reset();
+}
+
+void BrevantAudioProcessor::reset()
+{
+    crossover.reset();
+    compressor.reset();
+    pumper.reset();
+
+    for (auto& follower : levelFollowers)
+        if (follower != nullptr)
+            follower->reset();
+
+    outputGain.reset();
+    outputGainStartsAtTarget = true;
+
+    hostTransport.reset();
+    const HostTransport::Block noTransport;
+    bpm = noTransport.bpm;
+    ppqPosition = (float) noTransport.ppqPosition;
+    isPlaying = noTransport.isPlaying;
 }
 
 void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

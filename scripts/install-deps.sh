@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-    # toolchain and the framework
-    cmake g++ make pkg-config ccache juce-modules-source
+    # toolchain and the framework (patch applies patches/juce to a copy of its modules)
+    cmake g++ make pkg-config ccache patch juce-modules-source
     # headers and libraries the framework's modules build against
     libasound2-dev libjack-jackd2-dev ladspa-sdk
     libfreetype-dev libfontconfig1-dev
@@ -14,6 +14,8 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # LV2 tests: reading the bundle and driving the plug-in through lilv, lv2bench
+    liblilv-dev lilv-utils lv2-dev
     # the light sans-serif face embedded for value labels and menus
     fonts-lato
     # a display for editor tests and screenshots

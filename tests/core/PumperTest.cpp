@@ -490,21 +490,35 @@ TEST (Pumper, NewSampleRateResizesTheCycle)
 
     for (const auto& c : cases)
     {
+        auto useCase = [&c] (PumpHost& pump) {
+            if (c.sync)
+                useNote (pump, (int) c.rateOrNote);
+            else
+                useFreeRate (pump, c.rateOrNote);
+        };
+
         PumpHost host;
         host.prepare (48000.0, blockSize);
-
-        if (c.sync)
-            useNote (host, (int) c.rateOrNote);
-        else
-            useFreeRate (host, c.rateOrNote);
-
+        useCase (host);
         settle (host);
         ASSERT_EQ (host.lfo().period, c.expectedAt48k);
 
+        // A new preparation starts the pump afresh at the new rate: it then runs exactly
+        // like a pump prepared at 96 kHz from the start, at the same song position.
+        PumpHost fresh;
+        fresh.prepare (96000.0, blockSize);
+        useCase (fresh);
+        fresh.ppqPosition = host.ppqPosition;
         host.prepare (96000.0, blockSize);
-        host.run (blockSize);
+
+        for (int block = 0; block < 20; ++block)
+        {
+            const auto gains = host.run (blockSize);
+            EXPECT_TRUE (identical (gains, fresh.run (blockSize))) << c.rateOrNote << ", block " << block;
+        }
+
         EXPECT_EQ (host.lfo().period, c.expectedAt96k) << c.rateOrNote;
-        EXPECT_FALSE (host.lfo().crossfade > 0.0f);
+        EXPECT_EQ (host.lfo().crossfade, fresh.lfo().crossfade);
     }
 }
 

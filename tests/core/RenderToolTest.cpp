@@ -5,6 +5,7 @@
 #include "render/DemoLoop.h"
 #include "render/Render.h"
 #include "support/BareProcessor.h"
+#include "support/BufferChecks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -136,16 +137,6 @@ double rms (const juce::AudioBuffer<float>& buffer, int start = 0, int length = 
             sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
 
     return std::sqrt (sum / (buffer.getNumChannels() * (double) length));
-}
-
-bool allFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (channel, i)))
-                return false;
-
-    return true;
 }
 
 // Presets in the user's preset folder for the duration of a test. The folder lies in the
@@ -405,7 +396,7 @@ TEST_P (RenderToolFiles, WriteA24BitWavOfTheInputsShape)
     EXPECT_EQ (written->sampleRate, row.sampleRate);
     EXPECT_EQ (written->samples.getNumChannels(), row.numChannels);
     EXPECT_EQ (written->samples.getNumSamples(), row.numSamples);
-    EXPECT_TRUE (allFinite (written->samples));
+    EXPECT_TRUE (bufferchecks::allFinite (written->samples));
     EXPECT_GT (rms (written->samples), 0.01);
 
     // Nothing else appeared: no temporary files left over.
@@ -991,7 +982,7 @@ TEST (RenderToolDemo, WritesTheDryLoopAndThePumpedLoop)
         EXPECT_EQ (audio->sampleRate, render::demo::sampleRate);
         EXPECT_EQ (audio->samples.getNumChannels(), 2);
         EXPECT_EQ (audio->samples.getNumSamples(), render::demo::numBeats * beatLength);
-        EXPECT_TRUE (allFinite (audio->samples));
+        EXPECT_TRUE (bufferchecks::allFinite (audio->samples));
     }
 
     // Loud enough to hear, with room left below full scale.

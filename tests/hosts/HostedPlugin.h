@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Loads the built VST3 and LV2 the way a DAW does, through the framework's plug-in
+// hosting: nothing of the plug-in's own code is linked into this program. The build
+// passes the binaries' paths in PLINDO2_VST3_BINARY and PLINDO2_LV2_BINARY.
+namespace hosted
+{
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+inline const char* nameOf (Format format)
+{
+    return format == Format::vst3 ? "VST3" : "LV2";
+}
+
+// The plug-in's own file or folder for a format, or an empty File when the build gave none.
+juce::File bundleOf (Format format);
+
+// A new instance, prepared at `sampleRate` and `blockSize`; on failure nullptr and the
+// reason in `error`.
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error);
+
+// Runs the message loop for a while, as a host's main thread would between events.
+void pumpMessages (int milliseconds);
+} // namespace hosted

@@ -1,0 +1,415 @@
+#include "HostedPlugin.h"
+
+#include "core/AllocationCounter.h"
+#include "plugin/Parameters.h"
+#include "support/BareProcessor.h"
+#include "support/BufferChecks.h"
+#include "support/HostSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+using bufferchecks::allFinite;
+using hosted::Format;
+
+namespace
+{
+// The parameters as the plug-in declares them, to compare with what a host sees.
+struct DeclaredParameters : BareProcessor
+{
+    juce::AudioProcessorValueTreeState state { *this, nullptr, Parameters::stateType, Parameters::createLayout() };
+};
+
+// The plug-in's own parameters among those a host sees: the VST3 wrapper adds a bypass
+// parameter, and an LV2 host makes one of the plug-in's "enabled" port.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+{
+    auto parameters = plugin.getParameters();
+    parameters.removeFirstMatchingValue (plugin.getBypassParameter());
+    return parameters;
+}
+
+double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    double sum = 0.0;
+
+    for (int i = start; i < start + length; ++i)
+        sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+
+    return std::sqrt (sum / juce::jmax (1, length));
+}
+
+// Processes blocks on its own thread, as a host's audio thread, with the transport
+// moving, until it is stopped.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioProcessor& processorToRun, double sampleRateToUse, int blockSizeToUse)
+        : processor (processorToRun), sampleRate (sampleRateToUse), blockSize (blockSizeToUse)
+    {
+        processor.setPlayHead (&transport);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread()
+    {
+        stop();
+        processor.setPlayHead (nullptr);
+    }
+
+    void stop()
+    {
+        keepGoing = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocksProcessed() const { return blocks.load(); }
+    bool outputStayedFinite() const { return finite.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> scratch (2, blockSize);
+
+        while (keepGoing)
+        {
+            hostsequence::processBlock (processor, transport, scratch, blockSize, sampleRate);
+
+            if (! allFinite (scratch))
+                finite = false;
+
+            ++blocks;
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    const double sampleRate;
+    const int blockSize;
+    hostsequence::Transport transport;
+    std::atomic<bool> keepGoing { true }, finite { true };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+class HostedPlugin : public testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto plugin = hosted::load (GetParam(), sampleRate, blockSize, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+};
+} // namespace
+
+// What a DAW shows when it scans and inserts the plug-in, at the common rates: its
+// name, the seventeen parameters in order with their names, defaults and, for switches
+// and note values, every step's text; and a tempo-locked pump that dips at each beat
+// of the host's song position (which starts between beats here).
+TEST_P (HostedPlugin, LoadsAtEveryRateWithItsParametersAndPumpsOnTheBeat)
+{
+    DeclaredParameters declared;
+    const auto& expected = declared.getParameters();
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        constexpr int blockSize = 512;
+        auto plugin = load (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (plugin->getName(), "Plindo2");
+
+        const auto seen = ownParameters (*plugin);
+        ASSERT_EQ (seen.size(), expected.size());
+
+        for (int i = 0; i < expected.size(); ++i)
+        {
+            const auto id = expected[i]->getName (1024);
+            SCOPED_TRACE (id);
+
+            // LV2 parameters have no order of their own (hosts sort them); VST3 ones do.
+            auto* parameter = GetParam() == Format::vst3 ? seen[i] : hostsequence::findParameter (*plugin, id);
+            ASSERT_NE (parameter, nullptr);
+            EXPECT_EQ (parameter->getName (1024), id);
+            EXPECT_NEAR (parameter->getDefaultValue(), expected[i]->getDefaultValue(), 1.0e-6);
+            EXPECT_NEAR (parameter->getValue(), expected[i]->getDefaultValue(), 1.0e-6);
+
+            // Steps and their texts (the framework's LV2 hosting shows no steps; the LV2's
+            // scale points are checked in plindo2_lv2_tests).
+            if (expected[i]->isDiscrete() && GetParam() == Format::vst3)
+            {
+                const auto steps = expected[i]->getNumSteps();
+                ASSERT_EQ (parameter->getNumSteps(), steps);
+
+                for (int step = 0; step < steps; ++step)
+                {
+                    const auto value = (float) step / (float) (steps - 1);
+                    EXPECT_EQ (parameter->getText (value, 1024), expected[i]->getText (value, 1024));
+                }
+            }
+        }
+
+        // A quarter-note pump at 128 bpm, 90 % deep, from song position 2.3.
+        ASSERT_TRUE (hostsequence::setParameter (*plugin, "TimeRateSync", 3.0f, 0.0f, 8.0f));
+        ASSERT_TRUE (hostsequence::setParameter (*plugin, "FlushDepth", 0.9f, 0.0f, 1.0f));
+
+        hostsequence::Transport transport;
+        transport.moveTo (2.3, sampleRate);
+        plugin->setPlayHead (&transport);
+
+        const auto length = (int) (4.0 * sampleRate);
+        juce::AudioBuffer<float> input (2, length), output (2, length), scratch (2, blockSize);
+        hostsequence::fillInput (input, transport.timeInSamples, sampleRate);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto numSamples = juce::jmin (blockSize, length - start);
+            hostsequence::processBlock (*plugin, transport, scratch, numSamples, sampleRate);
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, scratch, channel, 0, numSamples);
+        }
+
+        plugin->setPlayHead (nullptr);
+        EXPECT_TRUE (allFinite (output));
+
+        // Past the depth's half-second glide, each beat starts with the gain at its
+        // lowest and is back near unity halfway through.
+        const auto samplesPerBeat = 60.0 / hostsequence::bpm * sampleRate;
+        const auto window = (int) (0.05 * samplesPerBeat);
+
+        for (auto beat = std::ceil (2.3 + 1.0); (beat - 2.3 + 1.0) * samplesPerBeat < length; beat += 1.0)
+        {
+            const auto beatStart = (int) std::lround ((beat - 2.3) * samplesPerBeat);
+            const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
+            const auto dip = rms (output, beatStart, window) / rms (input, beatStart, window);
+            const auto top = rms (output, middle, window) / rms (input, middle, window);
+            EXPECT_GT (top / dip, 4.0) << "beat " << beat;
+        }
+    }
+}
+
+// The plug-in's own state inside what a host saved: a VST3 host of the framework keeps it
+// in an "IComponent" element, its LV2 host as a string in a Turtle text.
+std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostState)
+{
+    juce::StringArray candidates;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            candidates.add (component->getAllSubText());
+
+    const auto text = hostState.toString();
+
+    for (auto start = text.indexOfChar ('"'); start >= 0;)
+    {
+        const auto end = text.indexOfChar (start + 1, '"');
+
+        if (end < 0)
+            break;
+
+        candidates.add (text.substring (start + 1, end));
+        start = text.indexOfChar (end + 1, '"');
+    }
+
+    for (const auto& candidate : candidates)
+    {
+        juce::MemoryBlock block;
+
+        if (block.fromBase64Encoding (candidate.trim()))
+            if (auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                if (xml->hasTagName ("Plindo2"))
+                    return xml;
+    }
+
+    return nullptr;
+}
+
+// A project saved and reopened: a fresh instance given the saved state shows the host
+// every value the first one played and saves exactly the same state, the current
+// preset's name included ("default", which the first instance loaded at its first
+// preparation).
+TEST_P (HostedPlugin, RestoresEveryValueAndThePresetNameIntoAFreshInstance)
+{
+    const auto* scratch = std::getenv ("PLINDO2_TEST_SCRATCH");
+
+    if (scratch == nullptr)
+        GTEST_SKIP() << "writes a preset: run through tests/run-isolated.sh";
+
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("Application Support/Trelvik/Presets/Plindo2");
+    ASSERT_TRUE (presetFolder.getFullPathName().startsWith (scratch));
+    const auto defaultPreset = presetFolder.getChildFile ("default.preset");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    ASSERT_TRUE (defaultPreset.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Plindo2 presetName="default"><PARAM id="FlushDepth" value="0.7"/><PARAM id="TimeRateSync" value="5"/></Plindo2>)"));
+
+    auto original = load();
+    ASSERT_NE (original, nullptr);
+    ASSERT_TRUE (defaultPreset.deleteFile()); // the reopened instance must not find it
+
+    // The user moves a few controls to values on their step grids.
+    DeclaredParameters expected;
+    const std::pair<const char*, float> settings[] { { "FlushDepth", 0.7f }, { "TimeRateSync", 5.0f }, // the preset
+                                                     { "CompOn", 1.0f }, { "FlushGain", -4.5f }, { "FlushRate", 2.5f }, { "LowMidCrossoverFreq", 250.0f } };
+
+    for (const auto& [id, value] : settings)
+    {
+        auto* reference = expected.state.getParameter (id);
+        reference->setValueNotifyingHost (reference->convertTo0to1 (value));
+
+        if (std::string (id) != "FlushDepth" && std::string (id) != "TimeRateSync")
+            hostsequence::findParameter (*original, id)->setValueNotifyingHost (reference->getValue());
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    original->processBlock (buffer, midi);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+    const auto savedState = pluginStateIn (saved);
+    ASSERT_NE (savedState, nullptr) << "no plug-in state in what the host saved";
+    EXPECT_EQ (savedState->getStringAttribute ("presetName"), "default");
+
+    auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    // What a plug-in changes itself reaches a host with the next processed block and,
+    // for some hosts, through their message thread.
+    buffer.clear();
+    reopened->processBlock (buffer, midi);
+    hosted::pumpMessages (100);
+
+    for (auto* reference : expected.getParameters())
+    {
+        const auto id = reference->getName (1024);
+        EXPECT_NEAR (hostsequence::findParameter (*reopened, id)->getValue(), reference->getValue(), 1.0e-6) << id;
+    }
+
+    juce::MemoryBlock savedAgain;
+    reopened->getStateInformation (savedAgain);
+    EXPECT_TRUE (savedAgain == saved) << "the reopened instance saves another state (values or preset name differ)";
+}
+
+// Automation arriving on another thread than the audio, as hosts send it.
+TEST_P (HostedPlugin, TakesAutomationFromAnotherThreadWhileProcessing)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto parameters = ownParameters (*plugin);
+
+    AudioThread audio (*plugin, 48000.0, 256);
+
+    std::thread automation ([&parameters] {
+        std::minstd_rand random (3);
+
+        for (int change = 0; change < 20000; ++change)
+            parameters[(int) (random() % (unsigned) parameters.size())]->setValueNotifyingHost ((float) random() / (float) random.max());
+    });
+
+    while (audio.blocksProcessed() < 400)
+        hosted::pumpMessages (10);
+
+    automation.join();
+    hosted::pumpMessages (50);
+    audio.stop();
+
+    EXPECT_TRUE (audio.outputStayedFinite());
+}
+
+// The window opened and closed repeatedly while the audio runs, as a producer does.
+TEST_P (HostedPlugin, OpensAndClosesItsEditorWhileProcessing)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display (xvfb-run -a)";
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    AudioThread audio (*plugin, 48000.0, 512);
+
+    for (int opening = 0; opening < 4; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        hosted::pumpMessages (200);
+        EXPECT_GT (editor->getWidth(), 0);
+        EXPECT_GT (editor->getHeight(), 0);
+        editor.reset();
+        hosted::pumpMessages (50);
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocksProcessed(), 0);
+    EXPECT_TRUE (audio.outputStayedFinite());
+}
+
+// A bounce after playing a while: release, prepare and reset, then bar 1 again must come
+// out exactly as from a fresh instance given the same settings.
+TEST_P (HostedPlugin, RendersBarOneAgainLikeAFreshInstance)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    auto played = load (sampleRate, blockSize);
+    ASSERT_NE (played, nullptr);
+    ASSERT_TRUE (hostsequence::setUpPump (*played));
+    hostsequence::playAWhile (*played, sampleRate, blockSize);
+
+    juce::MemoryBlock state;
+    played->getStateInformation (state);
+
+    played->releaseResources();
+    played->prepareToPlay (sampleRate, blockSize);
+    played->reset();
+    const auto again = hostsequence::renderFirstBar (*played, sampleRate, blockSize);
+
+    auto fresh = load (sampleRate, blockSize);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    fresh->releaseResources();
+    fresh->prepareToPlay (sampleRate, blockSize);
+    fresh->reset();
+    const auto first = hostsequence::renderFirstBar (*fresh, sampleRate, blockSize);
+
+    EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.1f);
+    EXPECT_EQ (bufferchecks::firstDifference (again, first), -1);
+}
+
+// Nothing on the audio thread allocates at the prepared block size, wrapper included.
+TEST_P (HostedPlugin, AllocatesNothingWhileProcessing)
+{
+    auto plugin = load (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (hostsequence::setUpPump (*plugin));
+
+    hostsequence::Transport transport;
+    plugin->setPlayHead (&transport);
+    juce::AudioBuffer<float> scratch (2, 512);
+
+    for (int block = 0; block < 20; ++block) // the host's parameter changes arrive
+        hostsequence::processBlock (*plugin, transport, scratch, 512, 48000.0);
+
+    const allocations::Scope scope;
+
+    for (int block = 0; block < 200; ++block)
+        hostsequence::processBlock (*plugin, transport, scratch, 512, 48000.0);
+
+    EXPECT_EQ (scope.count(), 0);
+    plugin->setPlayHead (nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& instance) { return std::string (hosted::nameOf (instance.param)); });
