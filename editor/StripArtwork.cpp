@@ -97,8 +97,10 @@ private:
         sendChangeMessage(); // delivered on the message thread
     }
 
-    // One core is left to the message thread, which is opening the window meanwhile.
-    juce::ThreadPool decoders { juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1), 0, juce::Thread::Priority::low };
+    // Background priority (the idle scheduling class on Linux): decoding only ever takes
+    // time no other thread wants, so it never delays the host, its audio or the window
+    // opening meanwhile, which also keeps a core for itself.
+    juce::ThreadPool decoders { juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1), 0, juce::Thread::Priority::background };
     juce::CriticalSection stripsLock;
     std::array<juce::Image, numStrips> strips;
 };
