@@ -238,6 +238,10 @@ int main (int argc, char** argv)
                  "and wall time for the first open and until the film strips have arrived.\n");
     std::printf ("%-6s %11s %11s %13s %12s %14s\n", "scale", "first open", "(wall)", "strips (wall)", "later opens", "display frame");
 
+    // One untimed run first, so that no scale pays for the files and the display
+    // server warming up to a new program.
+    firstOpenInFreshProcesses (self, scales[0], 1);
+
     BrevantAudioProcessor processor;
     AudioThread audio (processor);
 
