@@ -82,6 +82,11 @@ FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (juce::Image strip, int width
 {
 }
 
+FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (StripArtwork::Strip strip, int width, int height)
+    : image (StripArtwork::get (strip)), arrivingStrip (strip), frameWidth (width), frameHeight (height)
+{
+}
+
 int FilmStripKnobLookAndFeel::frameForSlider (const juce::Slider& slider)
 {
     const double minimum = slider.getMinimum();
@@ -98,6 +103,9 @@ int FilmStripKnobLookAndFeel::frameForSlider (const juce::Slider& slider)
 void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                                  float, float, float, juce::Slider& slider)
 {
+    if (image.isNull() && arrivingStrip.has_value())
+        image = StripArtwork::get (*arrivingStrip);
+
     if (image.isNull())
         return;
 
@@ -106,23 +114,17 @@ void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
 }
 
 CustomLookAndFeelA::CustomLookAndFeelA()
-    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_mixknob_png,
-                                                                 BinaryData::pln2_mixknob_pngSize),
-                                357, 330)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::mixKnob, 357, 330)
 {
 }
 
 CustomLookAndFeelC::CustomLookAndFeelC()
-    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_release_png,
-                                                                 BinaryData::pln2_release_pngSize),
-                                330, 276)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::releaseKnob, 330, 276)
 {
 }
 
 CustomLookAndFeelD::CustomLookAndFeelD()
-    : FilmStripKnobLookAndFeel (juce::ImageCache::getFromMemory (BinaryData::pln2_fader_png,
-                                                                 BinaryData::pln2_fader_pngSize),
-                                561, 186)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::fader, 561, 186)
 {
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/StripArtwork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <optional>
 
 // Controls drawn from pre-rendered film strips: images whose frames are stacked
 // vertically, frame 0 (the minimum value, or the resting or off state) at the top.
@@ -46,6 +49,10 @@ public:
 
     FilmStripKnobLookAndFeel (juce::Image strip, int frameWidth, int frameHeight);
 
+    // A strip that may arrive later (see StripArtwork): asked for at each paint until
+    // it is there.
+    FilmStripKnobLookAndFeel (StripArtwork::Strip strip, int frameWidth, int frameHeight);
+
     static int frameForSlider (const juce::Slider& slider);
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -54,6 +61,7 @@ public:
 
 private:
     juce::Image image;
+    std::optional<StripArtwork::Strip> arrivingStrip;
     const int frameWidth;
     const int frameHeight;
 

@@ -1,26 +1,37 @@
 #include "editor/MeterComponent.h"
 
-#include "BinaryData.h"
-
 namespace
 {
 constexpr int ledFrames = 64;
 constexpr int secondBarOffset = 9;
-
-juce::Image loadLedStrip()
-{
-    return juce::ImageCache::getFromMemory (BinaryData::pln2_led_png, BinaryData::pln2_led_pngSize);
-}
 } // namespace
 
 MeterComponent::MeterComponent (BrevantAudioProcessor::Level& left, BrevantAudioProcessor::Level& right)
     : leftStrip (left.second, 1.0f), rightStrip (right.second, 1.0f)
 {
-    leftStrip.setFilmstrip (loadLedStrip(), ledFrames);
-    rightStrip.setFilmstrip (loadLedStrip(), ledFrames);
+    // Starts the strips' repaint timers even before their strip has arrived.
+    showLedStrip();
+    StripArtwork::addListener (this);
 
     addAndMakeVisible (leftStrip);
     addAndMakeVisible (rightStrip);
+}
+
+MeterComponent::~MeterComponent()
+{
+    StripArtwork::removeListener (this);
+}
+
+void MeterComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showLedStrip();
+}
+
+void MeterComponent::showLedStrip()
+{
+    const auto led = StripArtwork::get (StripArtwork::Strip::led);
+    leftStrip.setFilmstrip (led, ledFrames);
+    rightStrip.setFilmstrip (led, ledFrames);
 }
 
 void MeterComponent::resized()

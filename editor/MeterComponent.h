@@ -9,14 +9,20 @@
 // strips whose frames are transparent outside a thin bar, so the two strips overlap
 // and show as two bars 9 pixels apart. The level arrives already smoothed from the
 // audio thread; the meter adds no ballistics of its own.
-class MeterComponent : public juce::Component
+class MeterComponent : public juce::Component,
+                       private juce::ChangeListener
 {
 public:
     MeterComponent (BrevantAudioProcessor::Level& left, BrevantAudioProcessor::Level& right);
+    ~MeterComponent() override;
 
     void resized() override;
 
 private:
+    // The LED strip may still be on its way (see StripArtwork).
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showLedStrip();
+
     FilmStripComponent leftStrip;
     FilmStripComponent rightStrip;
 

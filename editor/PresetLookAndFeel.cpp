@@ -271,6 +271,38 @@ juce::Font TLookAndFeel::getComboBoxFont (juce::ComboBox&)
     return EmbeddedFont::withHeight (50.0f);
 }
 
+void TLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    LookAndFeel_V4::positionComboBoxText (box, label);
+
+    // At the full size the digits are taller than the box and "1/32" is wider than it:
+    // the box cut the tops off and showed "1...". The face shrinks just enough for every
+    // item to fit: its width as laid out, and the height of its ink.
+    const auto font = getComboBoxFont (box);
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat().reduced (0.5f, 1.0f);
+    auto scale = 1.0f;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        const auto text = box.getItemText (i);
+        const auto width = font.getStringWidthFloat (text);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+        juce::Path ink;
+        glyphs.createPath (ink);
+        const auto inkHeight = ink.getBounds().getHeight();
+
+        if (width > 0.0f)
+            scale = juce::jmin (scale, area.getWidth() / width);
+
+        if (inkHeight > 0.0f)
+            scale = juce::jmin (scale, area.getHeight() / inkHeight);
+    }
+
+    label.setFont (font.withHeight (font.getHeight() * juce::jmax (0.0f, scale)));
+}
+
 //==============================================================================
 CreatePresetWindow::CreatePresetWindow (const juce::String& title, const juce::String& message,
                                         juce::MessageBoxIconType iconType, juce::Component* associated)

@@ -61,6 +61,10 @@ public:
     // The note value box keeps large text whatever its size.
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
+    // Shows the box's text in that face, shrunk only as far as every item's ink needs to
+    // fit inside the box.
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+
     float menuCornerSize = 0.0f;
 };
 

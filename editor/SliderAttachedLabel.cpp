@@ -37,7 +37,7 @@ void SliderAttachedLabel::resized()
 
 void SliderAttachedLabel::sliderValueChanged (juce::Slider*)
 {
-    showSliderText();
+    showSliderValue();
 }
 
 void SliderAttachedLabel::applyTypedText()
@@ -52,10 +52,10 @@ void SliderAttachedLabel::applyTypedText()
     // The value may not have changed (same value typed, or clamped to where it
     // already was), in which case no notification came back: show the slider's text
     // rather than the raw typed text either way.
-    showSliderText();
+    showSliderValue();
 }
 
-void SliderAttachedLabel::showSliderText()
+void SliderAttachedLabel::showSliderValue()
 {
     label.setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
 }

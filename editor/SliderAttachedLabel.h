@@ -16,13 +16,16 @@ public:
     explicit SliderAttachedLabel (juce::Slider& sliderToShow);
     ~SliderAttachedLabel() override;
 
+    // Shows the slider's current value now, for an owner that attaches the slider to its
+    // parameter before creating the label (the value may then never change again).
+    void showSliderValue();
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
     void sliderValueChanged (juce::Slider* changedSlider) override;
     void applyTypedText();
-    void showSliderText();
 
     juce::Slider& slider;
     juce::Label label;

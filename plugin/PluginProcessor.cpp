@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
 #include "plugin/CheckedXml.h"
 #include "presets/FactoryPresets.h"
 
@@ -290,7 +291,7 @@ void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer,
 
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevantAudioProcessorEditor (*this);
 }
 
 void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

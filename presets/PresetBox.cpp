@@ -303,22 +303,41 @@ void PresetManager::replaceState (juce::ValueTree tree, const juce::String& name
     currentPresetName = nameToMakeCurrent;
 }
 
-juce::Array<juce::File> PresetManager::getAllPresetFiles() const
+std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
 {
-    juce::Array<juce::File> files;
+    std::vector<ListingEntry> listing;
 
     for (const auto& entry : sortedEntries (defaultDirectory))
     {
         if (entry.isFolder)
         {
+            ListingEntry folder { entry.file, true, {} };
+
             for (const auto& inner : sortedEntries (entry.file))
                 if (! inner.isFolder && isPresetFile (inner.file))
-                    files.add (inner.file);
+                    folder.presets.add (inner.file);
+
+            listing.push_back (std::move (folder));
         }
         else if (isPresetFile (entry.file))
         {
-            files.add (entry.file);
+            listing.push_back ({ entry.file, false, {} });
         }
+    }
+
+    return listing;
+}
+
+juce::Array<juce::File> PresetManager::getAllPresetFiles() const
+{
+    juce::Array<juce::File> files;
+
+    for (const auto& entry : listPresets())
+    {
+        if (entry.isFolder)
+            files.addArray (entry.presets);
+        else
+            files.add (entry.file);
     }
 
     return files;
@@ -332,6 +351,22 @@ juce::StringArray PresetManager::getAllPresets() const
         names.add (file.getFileNameWithoutExtension());
 
     return names;
+}
+
+bool PresetManager::deletePreset (const juce::String& name)
+{
+    if (! isValidPresetName (name))
+        return false;
+
+    const auto file = fileFor (name);
+
+    if (! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    if (currentPresetName.toString() == name)
+        currentPresetName = juce::String();
+
+    return true;
 }
 
 juce::String PresetManager::getCurrentPresetName() const

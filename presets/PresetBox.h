@@ -42,12 +42,31 @@ public:
     // element does not convert to a tree.
     static juce::ValueTree readPresetFile (const juce::File& file);
 
+    // One entry of the preset folder: a preset directly in it, or a direct sub-folder
+    // with the presets it holds (deeper folders are not listed).
+    struct ListingEntry
+    {
+        juce::File file;                 // the preset file, or the sub-folder
+        bool isFolder = false;
+        juce::Array<juce::File> presets; // a sub-folder's preset files, in listing order
+    };
+
+    // The folder's presets and direct sub-folders, entries sorted by lower-cased path.
+    // Every listing of presets (the menu, stepping through them, the files) is built
+    // from this one walk of the folder.
+    std::vector<ListingEntry> listPresets() const;
+
     // Names of the presets in the folder and in its direct sub-folders, in menu order:
-    // entries sorted by lower-cased path, each sub-folder's presets in place of its name.
+    // each sub-folder's presets in place of its name.
     juce::StringArray getAllPresets() const;
 
     // The files behind getAllPresets(), in the same order.
     juce::Array<juce::File> getAllPresetFiles() const;
+
+    // Deletes the preset file of that name directly in the preset folder (never one in a
+    // sub-folder). When it was the current preset, no preset is current afterwards.
+    // Returns whether a file was deleted.
+    bool deletePreset (const juce::String& name);
 
     // Empty when no preset is current, and also when the stored name could not name a file.
     juce::String getCurrentPresetName() const;

@@ -24,6 +24,9 @@ packages=(
     fonts-lato
     # a display for editor tests and screenshots
     xvfb xauth
+    # screenshots of the Standalone (scripts/render-screenshots.sh): an audio server
+    # without sound hardware, clicks and key presses, screen capture
+    jackd2 xdotool imagemagick
 )
 
 for group in "$@"; do

@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBox.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ juce::File vendorFolder()
     return PresetManager::defaultDirectory.getParentDirectory().getParentDirectory();
 }
 
-juce::File scratchFolder()
-{
-    return juce::File (juce::SystemStats::getEnvironmentVariable ("PLINDO2_TEST_SCRATCH", {}));
-}
+using testsupport::scratchFolder;
 
 // Creates a file (and its folders) below `folder`; a path ending in "/" makes a folder.
 juce::File createEntry (const juce::File& folder, const juce::String& relativePath, const juce::String& content = {})
@@ -101,8 +99,7 @@ protected:
     void SetUp() override
     {
         // Never let these tests clear a real user's presets.
-        const auto scratch = scratchFolder();
-        if (scratch == juce::File() || ! PresetManager::defaultDirectory.isAChildOf (scratch))
+        if (! testsupport::presetFolderIsInScratch())
             FAIL() << "the preset folder " << PresetManager::defaultDirectory.getFullPathName()
                    << " is not inside a test scratch folder; run the tests through ctest";
 
@@ -114,7 +111,7 @@ protected:
     {
         processor.reset();
 
-        if (PresetManager::defaultDirectory.isAChildOf (scratchFolder()))
+        if (testsupport::presetFolderIsInScratch())
             removeRecursively (vendorFolder());
     }
 
@@ -363,6 +360,35 @@ TEST_F (PresetStore, ListingOrder)
 
         EXPECT_EQ (store().getAllPresets(), c.expected) << store().getAllPresets().joinIntoString (", ");
     }
+}
+
+TEST_F (PresetStore, DeleteRemovesOnlyATopLevelPresetFile)
+{
+    createEntry (folder(), "Kick.preset", presetWithDepth (0.25f));
+    createEntry (folder(), "Snare.preset", presetWithDepth (0.5f));
+    createEntry (folder(), "Drums/Deep.preset", presetWithDepth (0.75f));
+    createEntry (folder().getParentDirectory(), "Outside.preset", presetWithDepth (0.5f));
+    ASSERT_TRUE (store().loadPreset ("Kick"));
+    const auto before = snapshot (folder());
+
+    // Nothing to delete: in a sub-folder, missing, another letter case, or not a name.
+    for (const auto* name : { "Deep", "Gone", "kick", "", "../Outside", "Drums" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (store().deletePreset (name));
+        EXPECT_EQ (store().getCurrentPresetName(), "Kick");
+    }
+
+    EXPECT_EQ (snapshot (folder()), before);
+    EXPECT_TRUE (folder().getParentDirectory().getChildFile ("Outside.preset").existsAsFile());
+
+    // Another preset goes and the current one stays current; the current one goes and
+    // none is current.
+    EXPECT_TRUE (store().deletePreset ("Snare"));
+    EXPECT_EQ (store().getCurrentPresetName(), "Kick");
+    EXPECT_TRUE (store().deletePreset ("Kick"));
+    EXPECT_EQ (store().getCurrentPresetName(), "");
+    EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Deep"));
 }
 
 TEST_F (PresetStore, MalformedFilesChangeNothing)

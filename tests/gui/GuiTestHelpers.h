@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <functional>
 
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace GuiTest
 {
 // Every frame of a synthetic film strip is one solid, opaque colour that encodes its
@@ -78,13 +83,33 @@ inline bool isFullyTransparent (const juce::Image& image)
     return countPixels (image, image.getBounds(), [] (juce::Colour c) { return ! isTransparent (c); }) == 0;
 }
 
+// Delivers the messages that are waiting, or waits a moment for one. The plug-in is
+// built without modal loops, so the framework's own runDispatchLoopUntil does not
+// exist; this is the call it makes, which the framework keeps out of its headers.
+inline void dispatchWaitingMessages()
+{
+    if (! juce::dispatchNextMessageOnSystemQueue (true))
+        juce::Thread::sleep (1);
+}
+
 // Runs the message loop until the condition holds, for behaviour that the framework
-// delivers through messages (key presses in text editors, button clicks, focus loss).
-// Gives up after a generous number of rounds; the caller asserts on the outcome.
+// delivers through messages (key presses in text editors, button clicks, focus loss,
+// timers). Gives up after a generous two seconds; the caller asserts on the outcome.
 inline void dispatchUntil (const std::function<bool()>& condition)
 {
-    for (int round = 0; round < 200 && ! condition(); ++round)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
+
+    while (! condition() && juce::Time::getMillisecondCounter() < giveUpAt)
+        dispatchWaitingMessages();
+}
+
+// Runs the message loop for the given time, whatever happens meanwhile.
+inline void dispatchFor (int milliseconds)
+{
+    const auto stopAt = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < stopAt)
+        dispatchWaitingMessages();
 }
 
 // A mouse event on `component` at `position` with the given click count, for driving

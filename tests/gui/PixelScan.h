@@ -2,6 +2,8 @@
 
 // Helpers for tests that paint components headless and look at the pixels.
 
+#include "GuiTestHelpers.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -137,6 +139,6 @@ inline void deliverPendingMessages()
     juce::MessageManager::callAsync ([&delivered] { delivered = true; });
 
     while (! delivered)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        GuiTest::dispatchWaitingMessages();
 }
 } // namespace PixelScan

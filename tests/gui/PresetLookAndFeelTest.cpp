@@ -270,6 +270,44 @@ TEST (PresetLookAndFeel, ComboBoxesShowOnlyWhiteTextInTheEmbeddedFont)
     box.setLookAndFeel (nullptr);
 }
 
+TEST (PresetLookAndFeel, NoteValueBoxShowsEveryNoteValueWhole)
+{
+    TLookAndFeel tempoLook;
+    juce::ComboBox box;
+    const juce::StringArray noteValues { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
+
+    for (int i = 0; i < noteValues.size(); ++i)
+        box.addItem (noteValues[i], i + 1);
+
+    box.setLookAndFeel (&tempoLook);
+
+    for (const auto height : { 33, 20, 66 })
+    {
+        box.setSize (100, height);
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        const auto textArea = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+
+        for (int i = 0; i < noteValues.size(); ++i)
+        {
+            SCOPED_TRACE (noteValues[i] + " in a box " + juce::String (height) + " high");
+            box.setSelectedId (i + 1, juce::dontSendNotification);
+
+            // All of the text fits the width (not "1..."), and no ink reaches the box's
+            // top or bottom edge, where it would be cut off.
+            EXPECT_LE (label->getFont().getStringWidthFloat (noteValues[i]), (float) textArea.getWidth());
+            EXPECT_EQ (label->getFont().getTypefacePtr(), EmbeddedFont::getTypeface());
+
+            const auto ink = PixelScan::boundsOf (PixelScan::paint (*label), [] (juce::Colour c) { return c.getAlpha() >= 64; });
+            EXPECT_FALSE (ink.isEmpty());
+            EXPECT_GT (ink.getY() + label->getY(), 0);
+            EXPECT_LT (ink.getBottom() + label->getY(), height);
+        }
+    }
+
+    box.setLookAndFeel (nullptr);
+}
+
 TEST (PresetLookAndFeel, EmbeddedTypefaceIsMadeOnceAndKept)
 {
     const auto first = EmbeddedFont::getTypeface();

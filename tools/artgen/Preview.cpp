@@ -1,5 +1,5 @@
 #include "Artwork.h"
-#include "Layout.h"
+#include "editor/DesignLayout.h"
 
 #include <cmath>
 

@@ -36,4 +36,9 @@ namespace Layout
     // The tempo-sync switch, beside the rate knob it swaps (one 160 x 111 frame,
     // shown at the same proportions).
     inline const R syncSwitch { 312, 520, 64, 44 };
+
+    // Value readouts of the depth and curve knobs, beside each knob's body.
+    inline const R depthValue { 52, 560, 98, 20 };
+    inline const R attackCurveValue { 112, 246, 52, 20 };
+    inline const R releaseCurveValue { 261, 246, 52, 20 };
 }

@@ -1,0 +1,598 @@
+#include "editor/PluginEditor.h"
+
+#include "BinaryData.h"
+#include "editor/DesignLayout.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int popupDisplayMs = 2000;
+constexpr int tooltipDelayMs = 100;
+constexpr int fineDragSensitivity = 120;
+
+constexpr int dialogWidth = 350;
+constexpr int dialogHeight = 210;
+const juce::Colour presetNameTextColour { 0xffc0b3cb };
+
+juce::Image loadImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+// Why the store would refuse a name, in a few words for the message box.
+juce::String whyNameIsRefused (const juce::String& name)
+{
+    if (name.trim().isEmpty())
+        return "Please enter a name.";
+
+    if ((name + PresetManager::extension).getNumBytesAsUTF8() > 255)
+        return "That name is too long.";
+
+    return "Names cannot use / \\ : or be . or ..";
+}
+} // namespace
+
+//==============================================================================
+BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor& p)
+    : juce::AudioProcessorEditor (&p),
+      audioProcessor (p),
+      presetManager (*p.presetManager),
+      meter (p.outLevelL, p.outLevelR),
+      dynamicDisplay (p.pumper.history)
+{
+    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipDelayMs);
+    tooltipWindow.setLookAndFeel (&tooltipLookAndFeel);
+    // The tip's look draws a translucent box; the framework makes the window opaque.
+    tooltipWindow.setOpaque (false);
+
+    addAndMakeVisible (dynamicDisplay);
+    setUpSliders();
+
+    for (int index = 0; index < Parameters::choices.size(); ++index)
+        syncTimeBox.addItem (Parameters::choices[index], index + 1);
+
+    addAndMakeVisible (syncTimeBox);
+    syncTimeBox.setLookAndFeel (&tLookAndFeel);
+
+    addAndMakeVisible (meter);
+    setUpPresetBar();
+    setUpSwitches();
+    attachControls();
+    setUpTwoThumbSliders();
+
+    powerAttachment = std::make_unique<ButtonAttachment> (audioProcessor.parameters, Parameters::onParam.toString(), powerButton);
+    compSwitchAttachment = std::make_unique<ButtonAttachment> (audioProcessor.parameters, Parameters::compswParam.toString(), compButton);
+    syncSwitchAttachment = std::make_unique<ButtonAttachment> (audioProcessor.parameters, Parameters::syncOnParam.toString(), syncButton);
+
+    setUpValueLabels();
+
+    audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
+    handleAsyncUpdate();
+
+    // The first window of a session shows before the large film strips are decoded;
+    // each one is drawn as soon as it arrives.
+    StripArtwork::addListener (this);
+
+    setUpWindowSize();
+}
+
+BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
+{
+    closeDialog();
+
+    for (auto* component : std::initializer_list<juce::Component*> {
+             syncRateKnob.get(), rateKnob.get(), depthKnob.get(), attackBiasKnob.get(), releaseBiasKnob.get(),
+             compSlider.get(), &syncTimeBox, &powerButton, &compButton, &syncButton, &presetComboBox,
+             attackAngleSlider.get(), releaseAngleSlider.get(), crossoverSlider.get(), &tooltipWindow })
+        component->setLookAndFeel (nullptr);
+
+    presetComboBox.removeListener (this);
+    audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
+    StripArtwork::removeListener (this);
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+void BrevantAudioProcessorEditor::setUpSliders()
+{
+    struct Row
+    {
+        std::unique_ptr<juce::Slider>& slider;
+        const char* name;
+        juce::Slider::SliderStyle style;
+        juce::LookAndFeel& lookAndFeel;
+        bool popup;
+        const char* suffix;
+        bool pointingHand;
+        bool visible;
+    };
+
+    // In this order they are added, so each lies above the ones before where they overlap.
+    const Row rows[] {
+        { syncRateKnob, "syncRateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, false, "", true, false },
+        { compSlider, "compSlider", juce::Slider::RotaryHorizontalDrag, lookAndFeelD, true, "", true, true },
+        { gainSlider, "gainSlider", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, " dB", true, true },
+        { rateKnob, "rateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", false, false },
+        { depthKnob, "depthKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", true, true },
+        { attackBiasKnob, "attackBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
+        { releaseBiasKnob, "releaseBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        row.slider = std::make_unique<juce::Slider> (row.name);
+        auto& slider = *row.slider;
+
+        slider.setSliderStyle (row.style);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 100, 100);
+        slider.setLookAndFeel (&row.lookAndFeel);
+        slider.setDoubleClickReturnValue (true, 0.0);
+
+        if (row.pointingHand)
+            slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+        if (row.popup)
+        {
+            slider.setPopupDisplayEnabled (true, false, this, popupDisplayMs);
+            slider.setNumDecimalPlacesToDisplay (1);
+        }
+
+        slider.setTextValueSuffix (row.suffix);
+
+        if (row.visible)
+            addAndMakeVisible (slider);
+        else
+            addChildComponent (slider);
+    }
+}
+
+void BrevantAudioProcessorEditor::setUpPresetBar()
+{
+    addAndMakeVisible (presetComboBox);
+    presetComboBox.setLookAndFeel (&presetLookAndFeel);
+    presetComboBox.setTextWhenNothingSelected ("Default");
+    presetComboBox.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetComboBox.addListener (this);
+
+    loadPresetList();
+    showCurrentPreset();
+
+    const std::tuple<StripSimpleButton&, juce::Image, std::function<void()>> buttons[] {
+        { savePresetButton, loadImage (BinaryData::P_Save_png, BinaryData::P_Save_pngSize), [this] { showSaveDialog(); } },
+        { deletePresetButton, loadImage (BinaryData::P_Reset_png, BinaryData::P_Reset_pngSize), [this] { showDeleteDialog(); } },
+        { previousPresetButton, loadImage (BinaryData::P_Up_png, BinaryData::P_Up_pngSize), [this] { stepPreset (-1); } },
+        { nextPresetButton, loadImage (BinaryData::P_Down_png, BinaryData::P_Down_pngSize), [this] { stepPreset (1); } },
+    };
+
+    for (const auto& [button, image, onClick] : buttons)
+    {
+        button.strip = image;
+        button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        button.onClick = onClick;
+        addAndMakeVisible (button);
+    }
+}
+
+void BrevantAudioProcessorEditor::setUpSwitches()
+{
+    const std::pair<StripToggleButton&, juce::Image> switches[] {
+        { powerButton, loadImage (BinaryData::pwr_offon_png, BinaryData::pwr_offon_pngSize) },
+        { compButton, loadImage (BinaryData::cmpbtn_png, BinaryData::cmpbtn_pngSize) },
+        { syncButton, loadImage (BinaryData::button_sync_160x111_png, BinaryData::button_sync_160x111_pngSize) },
+    };
+
+    // The attachments made later show each parameter's real state.
+    for (const auto& [button, image] : switches)
+    {
+        button.strip = image;
+        button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        button.setToggleState (true, juce::dontSendNotification);
+        addAndMakeVisible (button);
+    }
+}
+
+void BrevantAudioProcessorEditor::attachControls()
+{
+    auto& state = audioProcessor.parameters;
+
+    // The sync-rate knob sets the note value the pump runs on, the same parameter as the
+    // note value box, so that the knob shown in sync mode does something.
+    syncRateAttachment = std::make_unique<SliderAttachment> (state, Parameters::timeParamSync.toString(), *syncRateKnob);
+    syncTimeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, Parameters::timeParamSync.toString(), syncTimeBox);
+    compAttachment = std::make_unique<SliderAttachment> (state, Parameters::compParam.toString(), *compSlider);
+    rateAttachment = std::make_unique<SliderAttachment> (state, Parameters::rateParam.toString(), *rateKnob);
+    depthAttachment = std::make_unique<SliderAttachment> (state, Parameters::depthParam.toString(), *depthKnob);
+    gainAttachment = std::make_unique<SliderAttachment> (state, Parameters::gainParam.toString(), *gainSlider);
+    attackBiasAttachment = std::make_unique<SliderAttachment> (state, Parameters::attackBiasParam.toString(), *attackBiasKnob);
+    releaseBiasAttachment = std::make_unique<SliderAttachment> (state, Parameters::releaseBiasParam.toString(), *releaseBiasKnob);
+}
+
+void BrevantAudioProcessorEditor::setUpTwoThumbSliders()
+{
+    auto& state = audioProcessor.parameters;
+
+    attackAngleSlider = std::make_unique<DoubleParameterSlider> (state, juce::Range<double> (0.0, 1.0));
+    addAndMakeVisible (*attackAngleSlider);
+    attackAngleSlider->setParams (Parameters::attackAngleStartParam.toString(), Parameters::attackAngleEndParam.toString());
+
+    releaseAngleSlider = std::make_unique<DoubleParameterSlider> (state, juce::Range<double> (0.0, 1.0));
+    addAndMakeVisible (*releaseAngleSlider);
+    releaseAngleSlider->setParams (Parameters::releaseAngleStartParam.toString(), Parameters::releaseAngleEndParam.toString());
+
+    crossoverSlider = std::make_unique<DoubleParameterSliderv> (state, juce::Range<double> (20.0, 20000.0));
+    addAndMakeVisible (*crossoverSlider);
+    crossoverSlider->setParams (Parameters::lowMidParam.toString(), Parameters::midHighParam.toString());
+
+    for (juce::Slider* slider : { (juce::Slider*) attackAngleSlider.get(), (juce::Slider*) releaseAngleSlider.get() })
+    {
+        slider->setPopupDisplayEnabled (true, false, this, popupDisplayMs);
+        slider->setNumDecimalPlacesToDisplay (1);
+        slider->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+
+    crossoverSlider->setPopupDisplayEnabled (true, false, this, popupDisplayMs);
+    crossoverSlider->setSkewFactor (0.4, false);
+    crossoverSlider->setNumDecimalPlacesToDisplay (0);
+    crossoverSlider->setTextValueSuffix (" Hz");
+    crossoverSlider->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void BrevantAudioProcessorEditor::setUpValueLabels()
+{
+    const std::pair<std::unique_ptr<SliderAttachedLabel>&, juce::Slider&> labels[] {
+        { depthLabel, *depthKnob },
+        { attackBiasLabel, *attackBiasKnob },
+        { releaseBiasLabel, *releaseBiasKnob },
+    };
+
+    for (const auto& [label, knob] : labels)
+    {
+        label = std::make_unique<SliderAttachedLabel> (knob);
+        label->showSliderValue();
+        addAndMakeVisible (*label);
+    }
+}
+
+void BrevantAudioProcessorEditor::setUpWindowSize()
+{
+    settings.setStorageParameters (settingsOptions());
+
+    auto* sizeLimits = getConstrainer();
+    sizeLimits->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    sizeLimits->setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    const auto size = sizeForRatio (readSizeRatio());
+    setResizable (true, true);
+    setSize (size.getWidth(), size.getHeight());
+}
+
+//==============================================================================
+juce::PropertiesFile::Options BrevantAudioProcessorEditor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Plindo2";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::Rectangle<int> BrevantAudioProcessorEditor::sizeForRatio (double ratio)
+{
+    // A hand-edited or damaged file must not open a window of no size or of thousands
+    // of pixels (or convert a NaN to a size).
+    if (! std::isfinite (ratio) || ratio <= 0.0)
+        ratio = defaultSizeRatio;
+
+    ratio = juce::jlimit ((double) minimumWidth / designWidth, (double) maximumWidth / designWidth, ratio);
+
+    // The ratio is stored in single precision, so width / 401 often comes back a hair
+    // below the width it came from. Truncated as it is, that reopened the window a pixel
+    // smaller, again and again for some sizes (down past the minimum); the allowance
+    // makes every window reopen at the width it was closed at.
+    constexpr double storedPrecisionAllowance = 0.001;
+
+    return { juce::jlimit (minimumWidth, maximumWidth, (int) (designWidth * ratio + storedPrecisionAllowance)),
+             juce::jlimit (minimumHeight, maximumHeight, (int) (designHeight * ratio + storedPrecisionAllowance)) };
+}
+
+double BrevantAudioProcessorEditor::readSizeRatio()
+{
+    // The common file, or the user's own when the common one cannot be written.
+    if (auto* file = settings.getCommonSettings (true))
+        return file->getDoubleValue (sizeRatioKey, defaultSizeRatio);
+
+    return defaultSizeRatio;
+}
+
+//==============================================================================
+void BrevantAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The cache hands back the image decoded at the first paint.
+    backgroundImage = loadImage (BinaryData::Plindo2_Back_png, BinaryData::Plindo2_Back_pngSize);
+
+    g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(),
+                 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight(), false);
+}
+
+void BrevantAudioProcessorEditor::resized()
+{
+    const float scale = (float) getWidth() / (float) designWidth;
+
+    if (auto* file = settings.getCommonSettings (true))
+        file->setValue (sizeRatioKey, (double) scale);
+
+    const std::pair<juce::Component*, juce::Rectangle<int>> layout[] {
+        { &presetComboBox, Layout::presetBox },
+        { &savePresetButton, Layout::saveButton },
+        { &deletePresetButton, Layout::deleteButton },
+        { &previousPresetButton, Layout::previousButton },
+        { &nextPresetButton, Layout::nextButton },
+        { &powerButton, Layout::powerButton },
+        { &compButton, Layout::compButton },
+        { compSlider.get(), Layout::compSlider },
+        { attackAngleSlider.get(), Layout::attackWindow },
+        { releaseAngleSlider.get(), Layout::releaseWindow },
+        { &syncTimeBox, Layout::syncTimeBox },
+        { crossoverSlider.get(), Layout::crossover },
+        { depthKnob.get(), Layout::depthKnob },
+        { rateKnob.get(), Layout::rateKnob },
+        { syncRateKnob.get(), Layout::syncRateKnob },
+        { gainSlider.get(), Layout::gainKnob },
+        { attackBiasKnob.get(), Layout::attackCurveKnob },
+        { releaseBiasKnob.get(), Layout::releaseCurveKnob },
+        { &dynamicDisplay, Layout::display },
+        { &meter, Layout::meter },
+        { &syncButton, Layout::syncSwitch },
+        { depthLabel.get(), Layout::depthValue },
+        { attackBiasLabel.get(), Layout::attackCurveValue },
+        { releaseBiasLabel.get(), Layout::releaseCurveValue },
+    };
+
+    // Children keep their design bounds and are drawn scaled, so none of them has to
+    // lay itself out again for a new window size.
+    for (const auto& [component, bounds] : layout)
+    {
+        component->setBounds (bounds);
+        component->setTransform (juce::AffineTransform::scale (scale));
+    }
+
+    for (auto* knob : { depthKnob.get(), gainSlider.get(), attackBiasKnob.get(), releaseBiasKnob.get() })
+        knob->setMouseDragSensitivity (fineDragSensitivity);
+}
+
+//==============================================================================
+void BrevantAudioProcessorEditor::parameterChanged (const juce::String&, float newValue)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        showRateKnobFor (newValue);
+    else
+        triggerAsyncUpdate(); // cancelled when the editor goes, so nothing reaches a closed one
+}
+
+void BrevantAudioProcessorEditor::handleAsyncUpdate()
+{
+    showRateKnobFor (audioProcessor.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load());
+}
+
+void BrevantAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+void BrevantAudioProcessorEditor::showRateKnobFor (float syncOnValue)
+{
+    const bool free = syncOnValue == 0.0f;
+    rateKnob->setVisible (free);
+    syncRateKnob->setVisible (! free);
+}
+
+//==============================================================================
+void BrevantAudioProcessorEditor::loadPresetList()
+{
+    presetComboBox.clear (juce::dontSendNotification);
+
+    int nextId = 1;
+    auto* menu = presetComboBox.getRootMenu();
+
+    for (const auto& entry : presetManager.listPresets())
+    {
+        if (entry.isFolder)
+        {
+            juce::PopupMenu folder;
+
+            for (const auto& file : entry.presets)
+                folder.addItem (nextId++, file.getFileNameWithoutExtension());
+
+            menu->addSubMenu (entry.file.getFileName(), folder);
+        }
+        else
+        {
+            menu->addItem (nextId++, entry.file.getFileNameWithoutExtension());
+        }
+    }
+}
+
+void BrevantAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
+{
+    presetManager.loadPreset (presetComboBox.getItemText (presetComboBox.getSelectedItemIndex()));
+}
+
+// The current preset's item when one has exactly its name, else the name as plain
+// text; "Default" when no preset is current. Loads nothing.
+void BrevantAudioProcessorEditor::showCurrentPreset()
+{
+    presetComboBox.setText (presetManager.getCurrentPresetName(), juce::dontSendNotification);
+}
+
+void BrevantAudioProcessorEditor::selectItemAtPosition (int position)
+{
+    // Item 0 (no item at that position) selects nothing.
+    presetComboBox.setSelectedId (presetComboBox.getItemId (position), juce::dontSendNotification);
+}
+
+void BrevantAudioProcessorEditor::stepPreset (int direction)
+{
+    const auto names = presetManager.getAllPresets();
+
+    if (names.isEmpty())
+    {
+        selectItemAtPosition (-1);
+        return;
+    }
+
+    const auto current = presetManager.getCurrentPresetName();
+    const int last = names.size() - 1;
+    int position = current.isEmpty() ? -1 : names.indexOf (current);
+
+    // A preset that cannot be loaded (a damaged file) is stepped over, so that it does
+    // not keep the buttons from getting past it.
+    for (int attempt = 0; attempt < names.size(); ++attempt)
+    {
+        if (direction > 0)
+            position = position < last ? position + 1 : 0;
+        else
+            position = position > 0 ? position - 1 : last;
+
+        if (presetManager.loadPreset (names[position]))
+        {
+            selectItemAtPosition (position);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+void BrevantAudioProcessorEditor::showSaveDialog()
+{
+    auto dialog = std::make_unique<CreatePresetWindow> ("Save Preset", "Please choose a name for your preset.",
+                                                        juce::MessageBoxIconType::NoIcon, this);
+    dialog->addTextEditor (PresetLookAndFeel::presetNameEditor, {}, {});
+    dialog->addButton ("Save", 1);
+    dialog->addButton ("Cancel", 0);
+
+    auto* nameEditor = dialog->getTextEditor (PresetLookAndFeel::presetNameEditor);
+    nameEditor->setBounds (17, 80, 240, 35);
+    nameEditor->setColour (juce::TextEditor::textColourId, presetNameTextColour);
+
+    openDialog (std::move (dialog), [this] (int result) { saveDialogFinished (result); });
+
+    // The dialog proposes the current name, so saving again overwrites it.
+    nameEditor->setText (presetManager.getCurrentPresetName(), true);
+}
+
+void BrevantAudioProcessorEditor::saveDialogFinished (int result)
+{
+    juce::String name;
+
+    if (auto* nameEditor = presetDialog->getTextEditor (PresetLookAndFeel::presetNameEditor))
+        name = nameEditor->getText();
+
+    closeDialog();
+
+    if (result != 1)
+        return;
+
+    if (! PresetManager::isValidPresetName (name))
+    {
+        showMessage ("Preset not saved", whyNameIsRefused (name));
+        return;
+    }
+
+    const bool alreadyListed = presetManager.getAllPresets().contains (name);
+
+    if (! presetManager.savePreset (name))
+    {
+        showMessage ("Preset not saved", "The preset file could not be written.");
+        return;
+    }
+
+    if (! alreadyListed)
+        loadPresetList();
+
+    showCurrentPreset();
+}
+
+void BrevantAudioProcessorEditor::showDeleteDialog()
+{
+    const auto name = presetManager.getCurrentPresetName();
+
+    // Only a preset directly in the preset folder can be deleted; for any other (none
+    // current, or one in a sub-folder) there is nothing to confirm.
+    if (name.isEmpty() || ! PresetManager::fileFor (name).existsAsFile())
+    {
+        loadPresetList();
+        showCurrentPreset();
+        return;
+    }
+
+    auto dialog = std::make_unique<CreateDeleteAlertWindow> ("Confirm delete", "Delete \"" + name + "\"?",
+                                                             juce::MessageBoxIconType::NoIcon, this);
+    dialog->addButton ("Delete", 1);
+    dialog->addButton ("Cancel", 0);
+
+    openDialog (std::move (dialog), [this, name] (int result) { deleteDialogFinished (name, result); });
+}
+
+void BrevantAudioProcessorEditor::deleteDialogFinished (const juce::String& name, int result)
+{
+    closeDialog();
+
+    if (result != 1)
+        return;
+
+    if (! presetManager.deletePreset (name) && PresetManager::fileFor (name).existsAsFile())
+        showMessage ("Preset not deleted", "The preset file could not be removed.");
+
+    loadPresetList();
+    showCurrentPreset();
+}
+
+void BrevantAudioProcessorEditor::showMessage (const juce::String& title, const juce::String& message)
+{
+    auto dialog = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::NoIcon, this);
+    dialog->addButton ("OK", 1);
+    openDialog (std::move (dialog), [this] (int) { closeDialog(); });
+}
+
+// Dialogs run asynchronously: a nested modal loop inside a plug-in can freeze or crash
+// the host, and the host may close the window while a dialog is open. The editor owns
+// the open dialog, so closing the window takes the dialog with it, and the callback
+// does nothing once either is gone.
+void BrevantAudioProcessorEditor::openDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> whenFinished)
+{
+    closeDialog();
+    presetDialog = std::move (dialog);
+
+    presetDialog->setOpaque (false);
+    presetDialog->setSize (dialogWidth, dialogHeight);
+    presetDialog->setLookAndFeel (&presetLookAndFeel);
+
+    presetDialog->enterModalState (true,
+                                   juce::ModalCallbackFunction::create (
+                                       [editor = juce::Component::SafePointer<BrevantAudioProcessorEditor> (this),
+                                        dialog = juce::Component::SafePointer<juce::Component> (presetDialog.get()),
+                                        whenFinished] (int result) {
+                                           // A dialog replaced or closed by the editor reports too; only the
+                                           // one still open counts.
+                                           if (editor != nullptr && dialog != nullptr && editor->presetDialog.get() == dialog.getComponent())
+                                               whenFinished (result);
+                                       }),
+                                   false);
+}
+
+void BrevantAudioProcessorEditor::closeDialog()
+{
+    if (presetDialog == nullptr)
+        return;
+
+    presetDialog->setLookAndFeel (nullptr);
+    presetDialog.reset();
+}

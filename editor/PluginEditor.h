@@ -1,0 +1,139 @@
+#pragma once
+
+#include "editor/DoubleParameterSlider.h"
+#include "editor/DynamicDisplay.h"
+#include "editor/FilmStripComponent.h"
+#include "editor/MeterComponent.h"
+#include "editor/PresetLookAndFeel.h"
+#include "editor/SliderAttachedLabel.h"
+#include "editor/TooltipLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+// The plug-in's window: every control drawn from the embedded artwork on a fixed
+// 401 x 854 design that scales uniformly with the window, the preset bar, the output
+// meter and the live gain display. The scale is remembered in a small settings file.
+//
+// Members are declared so that they are destroyed in a safe order: attachments before
+// the controls they bind, controls before the look-and-feels they use.
+class BrevantAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::ComboBox::Listener,
+                                    public juce::AudioProcessorValueTreeState::Listener,
+                                    private juce::AsyncUpdater,
+                                    private juce::ChangeListener
+{
+public:
+    using DynamicDisplay = ::DynamicDisplay;
+
+    static constexpr int designWidth = 401;
+    static constexpr int designHeight = 854;
+    static constexpr int minimumWidth = 133;
+    static constexpr int minimumHeight = 284;
+    static constexpr int maximumWidth = 802;
+    static constexpr int maximumHeight = 1708;
+    static constexpr double defaultSizeRatio = 0.75;
+    static constexpr const char* sizeRatioKey = "sizeRatio";
+
+    explicit BrevantAudioProcessorEditor (BrevantAudioProcessor& p);
+    ~BrevantAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // Loads the preset the user picked in the preset box.
+    void comboBoxChanged (juce::ComboBox* box) override;
+
+    // Swaps the free-rate and the sync-rate knob; may be called on any thread.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Rebuilds the preset box's menu from the preset folder; selects nothing.
+    void loadPresetList();
+
+    // Where the window size is kept: the framework's properties file for these options.
+    static juce::PropertiesFile::Options settingsOptions();
+
+    // The window size a stored ratio opens at. A missing, unreadable or absurd ratio
+    // falls back to the default or the nearest size the window allows.
+    static juce::Rectangle<int> sizeForRatio (double ratio);
+
+    // The dialog of the preset bar that is open (save, delete or a message), if any.
+    juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
+
+private:
+    void setUpSliders();
+    void setUpPresetBar();
+    void setUpSwitches();
+    void attachControls();
+    void setUpTwoThumbSliders();
+    void setUpValueLabels();
+    void setUpWindowSize();
+
+    double readSizeRatio();
+    void showRateKnobFor (float syncOnValue);
+    void handleAsyncUpdate() override;
+
+    // A film strip decoded in the background has arrived.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    void showCurrentPreset();
+    void selectItemAtPosition (int position);
+    void stepPreset (int direction);
+    void showSaveDialog();
+    void saveDialogFinished (int result);
+    void showDeleteDialog();
+    void deleteDialogFinished (const juce::String& name, int result);
+    void showMessage (const juce::String& title, const juce::String& message);
+    void openDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> whenFinished);
+    void closeDialog();
+
+    juce::Image backgroundImage;
+    BrevantAudioProcessor& audioProcessor;
+    PresetManager& presetManager;
+
+    juce::ComboBox presetComboBox;
+    juce::ComboBox syncTimeBox;
+    juce::TooltipWindow tooltipWindow;
+    CustomLookAndFeelTT tooltipLookAndFeel;
+    CustomLookAndFeelA lookAndFeelA;
+    CustomLookAndFeelC lookAndFeelC;
+    CustomLookAndFeelD lookAndFeelD;
+    PresetLookAndFeel presetLookAndFeel;
+    TLookAndFeel tLookAndFeel;
+
+    StripSimpleButton savePresetButton { "Save Button" };
+    StripSimpleButton deletePresetButton { "Delete Button" };
+    StripSimpleButton previousPresetButton { "Previous Preset Button" };
+    StripSimpleButton nextPresetButton { "Next Preset Button" };
+    StripToggleButton powerButton { "poweR Button" };
+    StripToggleButton compButton { "comp Button" };
+    StripToggleButton syncButton { "sync Button" };
+
+    std::unique_ptr<juce::Slider> compSlider, rateKnob, syncRateKnob, depthKnob, gainSlider, attackBiasKnob, releaseBiasKnob;
+    std::unique_ptr<DoubleParameterSlider> attackAngleSlider, releaseAngleSlider;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> compAttachment, rateAttachment, depthAttachment, gainAttachment,
+        attackBiasAttachment, releaseBiasAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> syncTimeAttachment;
+    std::unique_ptr<SliderAttachment> syncRateAttachment;
+    std::unique_ptr<DoubleParameterSliderv> crossoverSlider;
+    std::unique_ptr<ButtonAttachment> powerAttachment, compSwitchAttachment, syncSwitchAttachment;
+
+    // Read the knobs they show, so they go before them.
+    std::unique_ptr<SliderAttachedLabel> depthLabel, attackBiasLabel, releaseBiasLabel;
+
+    MeterComponent meter;
+    DynamicDisplay dynamicDisplay;
+    juce::ApplicationProperties settings;
+
+    // Declared last so that a dialog still open goes first, before the look-and-feel it uses.
+    std::unique_ptr<juce::AlertWindow> presetDialog;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessorEditor)
+};

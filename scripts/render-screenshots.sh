@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Screenshots of the Standalone in a real window on a virtual display, with audio
+# running through a JACK server on its dummy driver (no sound hardware needed) and a
+# metronome playing into the plug-in, so the gain display and the meter move:
+#
+#   window-0.75x.png, window-1x.png, window-2x.png   the window at three scales
+#   window-1x-later.png                               the same a moment later
+#   preset-menu-1x.png                                the preset menu open
+#   save-dialog-1x.png                                the save dialog open
+#
+#   scripts/render-screenshots.sh [output-folder] [--docs]
+#
+# The default folder is build/screenshots. With --docs the 1x window, the menu and the
+# dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png
+# (the README shows them).
+# Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
+# the real user are read or written.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--inside" ]; then
+    shift
+    out=$1
+    standalone=$2
+
+    pids=()
+    cleanup() {
+        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    }
+    trap cleanup EXIT
+
+    jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/jackd.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+    # Short low tones on every eighth at 120 bpm: something for the pump to shape.
+    jack_metro --name metro --bpm 240 --frequency 110 --amplitude 0.7 --duration 200 > /dev/null 2>&1 &
+    pids+=($!)
+
+    presets="$HOME/.config/Application Support/Trelvik/Presets/Plindo2"
+    mkdir -p "$presets/Bass" "$presets/Drums"
+    preset() { # name, depth, tempo sync (0/1), free rate in Hz, note value index, attack bias, release bias
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n<Plindo2 presetName="%s"><PARAM id="FlushDepth" value="%s"/><PARAM id="FlushSyncOn" value="%s"/><PARAM id="FlushRate" value="%s"/><PARAM id="TimeRateSync" value="%s"/><PARAM id="FlushAtackBias" value="%s"/><PARAM id="FlushReleaseBias" value="%s"/><PARAM id="LowMidCrossoverFreq" value="60"/><PARAM id="MidHighCrossoverFreq" value="8000"/></Plindo2>\n' \
+            "$(basename "$1")" "$2" "$3" "$4" "$5" "$6" "$7" > "$presets/$1.preset"
+    }
+    # The Standalone has no transport, so the first preset runs free to show the pump moving.
+    preset "Bass/Deep Duck" 0.8 0 2 3 0.25 1.4
+    preset "Bass/Sub Breathe" 0.6 1 5 5 0.7 0.6
+    preset "Big Room Pump" 0.85 1 5 3 0.35 1.2
+    preset "Drums/Tight Kick" 0.7 1 5 2 0.3 0.4
+    preset "Gentle Sidechain" 0.4 0 1.5 3 0.5 0.8
+    preset "Half Time Swell" 0.75 1 5 4 1.1 1.6
+
+    for scale in 0.75 1 2; do
+        tag="${scale}x"
+        [ "$scale" = 1 ] && tag=1x
+        [ "$scale" = 2 ] && tag=2x
+
+        # The editor keeps its size in the file common to all users (root) or the user's own.
+        for folder in /var/.Plindo2 "$HOME/.Plindo2"; do
+            mkdir -p "$folder" 2>/dev/null &&
+                printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="sizeRatio" val="%s"/>\n</PROPERTIES>\n' "$scale" \
+                    > "$folder/Plindo2.settings" 2>/dev/null || true
+        done
+        # The Standalone's own settings: JACK, input not muted, window at the top left.
+        mkdir -p "$HOME/.config"
+        cat > "$HOME/.config/Plindo2.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"
+                 audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>
+  </VALUE>
+  <VALUE name="shouldMuteInput" val="0"/>
+  <VALUE name="windowX" val="0"/>
+  <VALUE name="windowY" val="0"/>
+</PROPERTIES>
+XML
+
+        "$standalone" > "$out/standalone-$tag.log" 2>&1 &
+        app=$!
+        pids+=("$app")
+        window=$(xdotool search --sync --onlyvisible --pid "$app" --name Plindo2 | head -n 1)
+        sleep 1
+
+        for port in $(jack_lsp | grep -i '^Plindo2:.*in'); do
+            jack_connect metro:240_bpm "$port" 2> /dev/null || true
+        done
+
+        # Where the editor sits: the bottom of the window, inside its border.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        editorWidth=$(awk -v s="$scale" 'BEGIN { printf "%d", 401 * s + 0.001 }')
+        editorHeight=$(awk -v s="$scale" 'BEGIN { printf "%d", 854 * s + 0.001 }')
+        border=$(( (WIDTH - editorWidth) / 2 ))
+        editorX=$(( X + border ))
+        editorY=$(( Y + HEIGHT - border - editorHeight ))
+        at() { # design x, design y -> screen position
+            awk -v x="$1" -v y="$2" -v s="$scale" -v ex="$editorX" -v ey="$editorY" \
+                'BEGIN { printf "%d %d", ex + x * s, ey + y * s }'
+        }
+        shot() { # file, extra height below the editor
+            import -window root -crop "${editorWidth}x$((editorHeight + ${2:-0}))+${editorX}+${editorY}" +repage "$out/$1"
+        }
+
+        # Step to a preset with the next button, then let the display fill.
+        xdotool mousemove $(at 254 44) click 1
+        sleep 2.5
+        shot "window-$tag.png"
+
+        if [ "$tag" = 1x ]; then
+            sleep 0.5
+            shot "window-1x-later.png"
+
+            # The menu with the sub-folder of the current preset open.
+            xdotool mousemove $(at 115 43) click 1
+            sleep 0.8
+            xdotool mousemove $(at 80 63)
+            sleep 1
+            shot "preset-menu-1x.png"
+            xdotool key Escape
+            sleep 0.3
+            xdotool mousemove 5 5 click 1
+            sleep 0.3
+
+            xdotool mousemove $(at 289 44) click 1
+            sleep 1
+            shot "save-dialog-1x.png"
+            xdotool key Escape
+            sleep 0.3
+        fi
+
+        kill "$app"
+        wait "$app" 2> /dev/null || true
+    done
+    exit 0
+fi
+
+out="$root/build/screenshots"
+docs=0
+for arg in "$@"; do
+    case "$arg" in
+        --docs) docs=1 ;;
+        *) out=$(realpath -m "$arg") ;;
+    esac
+done
+
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$root/build" --parallel 2 --target Plindo2_Standalone
+standalone="$root/build/Plindo2_artefacts/Release/Standalone/Plindo2"
+
+mkdir -p "$out"
+bash "$root/tests/run-isolated.sh" xvfb-run -a -s "-screen 0 1400x1900x24" \
+    bash "$root/scripts/render-screenshots.sh" --inside "$out" "$standalone"
+ls -l "$out"/*.png
+
+if [ "$docs" = 1 ]; then
+    cp "$out/window-1x.png" "$root/docs/window.png"
+    cp "$out/preset-menu-1x.png" "$root/docs/preset-menu.png"
+    cp "$out/save-dialog-1x.png" "$root/docs/save-dialog.png"
+    echo "Copied the 1x window, the preset menu and the save dialog into docs/"
+fi
