@@ -6,6 +6,7 @@
 // comes from PLINDO2_STRESS_SECONDS (a few seconds by default).
 
 #include "plugin/PluginProcessor.h"
+#include "GuiTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST (ConcurrencyStress, AudioAutomationAndMessageThreadAtOnce)
         }
 
         // Timers, repaints and asynchronous updates of the editor run here.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        GuiTest::dispatchFor (10);
     }
 
     editor.reset();
