@@ -202,8 +202,12 @@ TEST_F (PluginEditor, SyncSwitchSwapsTheKnobsAndTheSyncKnobSetsTheNoteValueThePu
 
     // Where the artwork captions it, the switch covers no other control.
     for (auto* child : editor->getChildren())
+    {
         if (child != &syncSwitch && child->isVisible())
+        {
             EXPECT_FALSE (child->getBoundsInParent().intersects (syncSwitch.getBoundsInParent())) << child->getName();
+        }
+    }
 }
 
 TEST_F (PluginEditor, OverlappingControlsGiveTheMouseToTheOneOnTop)
