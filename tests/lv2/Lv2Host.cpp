@@ -49,7 +49,6 @@ World::World (const std::string& bundleFolder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
 
-    lilv_world_load_specifications (world);
     auto* bundle = lilv_new_file_uri (world, nullptr, folder.c_str());
     lilv_world_load_bundle (world, bundle);
     lilv_node_free (bundle);
