@@ -48,10 +48,10 @@ ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Iden
 
 // Makes `newState` (from a host's saved state or a preset file) the parameters' state.
 // Each property and each parameter's entry (any child with an "id") counts once, with
-// its first occurrence, and becomes a "PARAM" with only its "id" and "value". Every parameter gets an entry holding the
-// value it takes: a stored number clamped to the range and snapped to the steps; the
-// current value when the stored one is not a finite number (never NaN); the default
-// when the entry or its value is missing.
+// its first occurrence, and becomes a "PARAM" with only its "id" and "value". Every
+// parameter gets an entry holding the value it takes: a stored number clamped to the
+// range and snapped to the steps; the current value when the stored one is not a finite
+// number (never NaN); the default when the entry or its value is missing.
 void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 } // namespace Parameters
 
