@@ -8,6 +8,7 @@
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace lv2host
@@ -112,8 +113,9 @@ std::optional<float> World::number (const LilvNode* subject, const char* predica
 }
 
 //==============================================================================
-Instance::Instance (World& w, const std::string& uri, double sampleRate)
-    : pluginUri (uri), world (w), sequenceSize ((int32_t) atomBufferBytes), sampleRateOption ((float) sampleRate)
+Instance::Instance (World& w, const std::string& uri, double sampleRate, uint32_t maxBlockSize)
+    : pluginUri (uri), world (w), maxBlock ((int32_t) std::min (maxBlockSize, maximumBlockSize)),
+      sequenceSize ((int32_t) atomBufferBytes), sampleRateOption ((float) sampleRate)
 {
     plugin = world.plugin (uri);
 
@@ -122,6 +124,7 @@ Instance::Instance (World& w, const std::string& uri, double sampleRate)
 
     auto& urids = world.urids;
     lv2_atom_forge_init (&forge, &urids.mapFeature);
+    chunkType = urids.map (LV2_ATOM__Chunk);
 
     const auto intType = urids.map (LV2_ATOM__Int);
     options = {
@@ -202,8 +205,12 @@ Instance::~Instance()
 
 void Instance::run (uint32_t numFrames, const std::function<void (LV2_Atom_Forge&)>& writeEvents)
 {
-    auto& urids = world.urids;
+    writeInput (writeEvents);
+    process (numFrames);
+}
 
+void Instance::writeInput (const std::function<void (LV2_Atom_Forge&)>& writeEvents)
+{
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn.data()), atomBufferBytes);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
@@ -212,10 +219,13 @@ void Instance::run (uint32_t numFrames, const std::function<void (LV2_Atom_Forge
         writeEvents (forge);
 
     lv2_atom_forge_pop (&forge, &sequence);
+}
 
+void Instance::process (uint32_t numFrames)
+{
     // An output sequence is handed over as an empty chunk of the buffer's capacity.
     auto* out = reinterpret_cast<LV2_Atom*> (atomOut.data());
-    out->type = urids.map (LV2_ATOM__Chunk);
+    out->type = chunkType;
     out->size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
 
     lilv_instance_run (instance, numFrames);

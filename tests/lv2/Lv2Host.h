@@ -69,7 +69,8 @@ class Instance
 public:
     static constexpr uint32_t maximumBlockSize = 4096;
 
-    Instance (World& world, const std::string& pluginUri, double sampleRate);
+    // `maxBlockSize` is the largest block the host promises (at most maximumBlockSize).
+    Instance (World& world, const std::string& pluginUri, double sampleRate, uint32_t maxBlockSize = maximumBlockSize);
     ~Instance();
 
     bool isValid() const { return instance != nullptr; }
@@ -77,6 +78,11 @@ public:
     // Runs one block. `writeEvents` may add events to the input sequence (all at frame
     // 0) with the given forge.
     void run (uint32_t numFrames, const std::function<void (LV2_Atom_Forge&)>& writeEvents = {});
+
+    // The two halves of `run`, for measuring the plug-in's run() on its own: the input
+    // sequence is written (which maps URIs, and may allocate), then the plug-in runs.
+    void writeInput (const std::function<void (LV2_Atom_Forge&)>& writeEvents = {});
+    void process (uint32_t numFrames);
 
     float* input (int channel) { return audioIn[(size_t) channel].data(); }
     const float* output (int channel) const { return audioOut[(size_t) channel].data(); }
@@ -116,8 +122,9 @@ private:
     std::vector<float> controlValues;
     std::vector<uint64_t> atomIn, atomOut; // 8-byte aligned sequences
     LV2_Atom_Forge forge;
+    LV2_URID chunkType = 0;
 
-    int32_t maxBlock = (int32_t) maximumBlockSize;
+    int32_t maxBlock;
     int32_t minBlock = 1;
     int32_t sequenceSize;
     float sampleRateOption;

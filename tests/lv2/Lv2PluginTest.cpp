@@ -1,5 +1,6 @@
 #include "Lv2Host.h"
 #include "PumpMeasure.h"
+#include "core/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
@@ -248,6 +249,69 @@ TEST_F (Lv2Plugin, ReportsEveryValueAfterAStateRestore)
     const auto sets = reloaded->patchSets();
     EXPECT_EQ (sets.size(), expected.size());
     EXPECT_TRUE (sameValues (sets, expected));
+}
+
+// The plug-in's run() allocates nothing at the rates and block sizes validators try,
+// from the very first run of a new instance given a saved state (the run that sends
+// every value), through patch:Get, automation and a moving song position, to runs with
+// nothing to send. Hosts that re-create the instance for every preparation (as the
+// framework's own LV2 hosting does) hit that first run at every preparation.
+TEST_F (Lv2Plugin, RunAllocatesNothingFromTheFirstRunOn)
+{
+    const auto depth = parameterUri ("FlushDepth");
+    auto saved = instantiate();
+    saved->run (256, [&] (LV2_Atom_Forge& forge) {
+        saved->writePatchSet (forge, parameterUri ("FlushSyncOn"), 1.0f);
+        saved->writePatchSet (forge, depth, 0.7f);
+        saved->writePatchSet (forge, parameterUri ("CompOn"), 1.0f);
+    });
+    auto* state = saved->saveState();
+    ASSERT_NE (state, nullptr);
+
+    for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto blockSize : { 64u, 128u, 256u, 512u, 1024u })
+        {
+            SCOPED_TRACE (testing::Message() << sampleRate << " Hz, " << blockSize << " samples");
+            lv2host::Instance instance (world, pluginUri, sampleRate, blockSize);
+            ASSERT_TRUE (instance.isValid());
+            instance.restoreState (state);
+
+            for (uint32_t i = 0; i < blockSize; ++i)
+                instance.input (0)[i] = instance.input (1)[i] = 0.5f * (float) std::sin (0.05 * i);
+
+            int allocations = 0;
+            size_t firstRunReports = 0;
+            lv2host::Instance::Position transport;
+
+            for (int block = 0; block < 40; ++block)
+            {
+                instance.writeInput ([&] (LV2_Atom_Forge& forge) {
+                    if (block == 1)
+                        instance.writePatchGet (forge, std::nullopt);
+
+                    if (block % 3 == 2)
+                        instance.writePatchSet (forge, depth, 0.2f + 0.01f * (float) block);
+
+                    transport.frame = (int64_t) block * blockSize;
+                    transport.beat = (double) transport.frame * transport.bpm / (60.0 * sampleRate);
+                    instance.writePosition (forge, transport);
+                });
+
+                const allocations::Scope scope;
+                instance.process (blockSize);
+                allocations += scope.count();
+
+                if (block == 0)
+                    firstRunReports = instance.patchSets().size();
+            }
+
+            EXPECT_EQ (firstRunReports, 17u) << "the first run sends every value";
+            EXPECT_EQ (allocations, 0);
+        }
+    }
+
+    lilv_state_free (state);
 }
 
 namespace
