@@ -103,6 +103,18 @@ int FilmStripKnobLookAndFeel::frameForSlider (const juce::Slider& slider)
 void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                                  float, float, float, juce::Slider& slider)
 {
+    drawFrameFor (g, { x, y, width, height }, slider);
+}
+
+void FilmStripKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,
+                                                 juce::Slider::SliderStyle, juce::Slider& slider)
+{
+    // The area passed in is the travel; the frame covers the whole slider.
+    drawFrameFor (g, slider.getLocalBounds(), slider);
+}
+
+void FilmStripKnobLookAndFeel::drawFrameFor (juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& slider)
+{
     if (image.isNull() && arrivingStrip.has_value())
         image = StripArtwork::get (*arrivingStrip);
 
@@ -110,7 +122,7 @@ void FilmStripKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
         return;
 
     const int frame = frameForSlider (slider);
-    drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, { x, y, width, height });
+    drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, area);
 }
 
 CustomLookAndFeelA::CustomLookAndFeelA()
@@ -126,6 +138,17 @@ CustomLookAndFeelC::CustomLookAndFeelC()
 CustomLookAndFeelD::CustomLookAndFeelD()
     : FilmStripKnobLookAndFeel (StripArtwork::Strip::fader, 561, 186)
 {
+}
+
+juce::Slider::SliderLayout CustomLookAndFeelD::getSliderLayout (juce::Slider& slider)
+{
+    // A knob drawn with this strip keeps the frame over its whole area.
+    if (slider.getSliderStyle() != juce::Slider::LinearHorizontal)
+        return FilmStripKnobLookAndFeel::getSliderLayout (slider);
+
+    juce::Slider::SliderLayout layout;
+    layout.sliderBounds = slider.getLocalBounds().reduced (juce::roundToInt (slotMargin * (float) slider.getWidth()), 0);
+    return layout;
 }
 
 //==============================================================================

@@ -59,7 +59,14 @@ public:
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider& slider) override;
 
+    // A linear slider shows the frame of its value over the whole slider, like a knob.
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                           float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle style, juce::Slider& slider) override;
+
 private:
+    void drawFrameFor (juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& slider);
+
     juce::Image image;
     std::optional<StripArtwork::Strip> arrivingStrip;
     const int frameWidth;
@@ -82,11 +89,17 @@ public:
     CustomLookAndFeelC();
 };
 
-// Horizontal fader drawn as a rotary slider (fader strip).
+// Horizontal fader (fader strip), for a linear slider: the slider's travel is the
+// strip's slot, so the cap follows the pointer and a click on the slot moves it there.
 class CustomLookAndFeelD : public FilmStripKnobLookAndFeel
 {
 public:
     CustomLookAndFeelD();
+
+    // Where the cap's centre lies at each end of the slot, as a share of the frame's width.
+    static constexpr float slotMargin = 0.09f;
+
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 };
 
 // A push button drawn from a two-frame strip: top frame at rest, bottom frame while
