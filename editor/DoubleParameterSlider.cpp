@@ -35,6 +35,21 @@ void writeThumbs (const juce::Slider& slider, juce::ParameterAttachment* lower, 
         upper->setValueAsCompleteGesture (maximum);
 }
 
+// The upper thumb goes first: its default is never below the lower one's, so neither
+// thumb pushes the other on the way.
+void resetToDefaults (juce::RangedAudioParameter* lowerParameter, juce::ParameterAttachment* lower,
+                      juce::RangedAudioParameter* upperParameter, juce::ParameterAttachment* upper)
+{
+    auto defaultOf = [] (juce::RangedAudioParameter& parameter)
+    { return parameter.convertFrom0to1 (parameter.getDefaultValue()); };
+
+    if (upperParameter != nullptr && upper != nullptr)
+        upper->setValueAsCompleteGesture (defaultOf (*upperParameter));
+
+    if (lowerParameter != nullptr && lower != nullptr)
+        lower->setValueAsCompleteGesture (defaultOf (*lowerParameter));
+}
+
 void configure (juce::Slider& slider, juce::Slider::SliderStyle style, juce::Range<double> range)
 {
     slider.setSliderStyle (style);
@@ -80,10 +95,18 @@ DoubleParameterSlider::~DoubleParameterSlider()
 
 void DoubleParameterSlider::setParams (const juce::String& firstId, const juce::String& secondId)
 {
+    minParameter = valueTreeState.getParameter (firstId);
+    maxParameter = valueTreeState.getParameter (secondId);
     maxAttachment = attachThumb (valueTreeState, secondId, [this] (float value)
                                  { setMaxValue (value, juce::dontSendNotification, true); });
     minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
                                  { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+void DoubleParameterSlider::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (isEnabled())
+        resetToDefaults (minParameter, minAttachment.get(), maxParameter, maxAttachment.get());
 }
 
 juce::Slider::SliderLayout DoubleParameterSlider::DoubleParameterLookAndFeel::getSliderLayout (juce::Slider& slider)
@@ -155,10 +178,18 @@ DoubleParameterSliderv::~DoubleParameterSliderv()
 
 void DoubleParameterSliderv::setParams (const juce::String& firstId, const juce::String& secondId)
 {
+    minParameter = valueTreeState.getParameter (firstId);
+    maxParameter = valueTreeState.getParameter (secondId);
     maxAttachment = attachThumb (valueTreeState, secondId, [this] (float value)
                                  { setMaxValue (value, juce::dontSendNotification, true); });
     minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
                                  { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+void DoubleParameterSliderv::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (isEnabled())
+        resetToDefaults (minParameter, minAttachment.get(), maxParameter, maxAttachment.get());
 }
 
 juce::Slider::SliderLayout DoubleParameterSliderv::DoubleParameterLookAndFeelv::getSliderLayout (juce::Slider& slider)

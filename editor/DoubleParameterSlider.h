@@ -41,12 +41,17 @@ public:
 
     DoubleParameterLookAndFeel& getDoubleParameterLookAndFeel() noexcept { return lookAndFeel; }
 
+    // Returns both parameters to their defaults, each as one gesture.
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     // Declared before the attachments so that it outlives them and the slider's use of it.
     DoubleParameterLookAndFeel lookAndFeel;
     std::unique_ptr<juce::ParameterAttachment> minAttachment;
     std::unique_ptr<juce::ParameterAttachment> maxAttachment;
+    juce::RangedAudioParameter* minParameter = nullptr;
+    juce::RangedAudioParameter* maxParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSlider)
 };
@@ -78,11 +83,15 @@ public:
 
     DoubleParameterLookAndFeelv& getDoubleParameterLookAndFeel() noexcept { return lookAndFeel; }
 
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+
 private:
     juce::AudioProcessorValueTreeState& valueTreeState;
     DoubleParameterLookAndFeelv lookAndFeel;
     std::unique_ptr<juce::ParameterAttachment> minAttachment;
     std::unique_ptr<juce::ParameterAttachment> maxAttachment;
+    juce::RangedAudioParameter* minParameter = nullptr;
+    juce::RangedAudioParameter* maxParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSliderv)
 };
