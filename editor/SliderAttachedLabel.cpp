@@ -5,11 +5,17 @@
 #include <cmath>
 
 
-SliderAttachedLabel::SliderAttachedLabel (juce::Slider& sliderToShow)
-    : slider (sliderToShow), label ({}, {}), font (EmbeddedFont::getTypeface())
+SliderAttachedLabel::SliderAttachedLabel (juce::Slider& sliderToShow, Thumb thumbToShow)
+    : slider (sliderToShow), thumb (thumbToShow), label ({}, {}), font (EmbeddedFont::getTypeface())
 {
     slider.addListener (this);
     addAndMakeVisible (label);
+
+    if (thumb != Thumb::only)
+    {
+        thumbValue.referTo (thumb == Thumb::lower ? slider.getMinValueObject() : slider.getMaxValueObject());
+        thumbValue.addListener (this);
+    }
 
     label.setFont (font.withPointHeight (14.0f));
     label.setJustificationType (juce::Justification::centred);
@@ -40,6 +46,11 @@ void SliderAttachedLabel::sliderValueChanged (juce::Slider*)
     showSliderValue();
 }
 
+void SliderAttachedLabel::valueChanged (juce::Value&)
+{
+    showSliderValue();
+}
+
 void SliderAttachedLabel::applyTypedText()
 {
     const double typedValue = slider.getValueFromText (label.getText());
@@ -47,7 +58,14 @@ void SliderAttachedLabel::applyTypedText()
     // "nan" parses as a number but has no place in the range: the slider would pass
     // it on to its parameter. Infinities are fine, the slider clamps them to an end.
     if (! std::isnan (typedValue))
-        slider.setValue (typedValue, juce::sendNotificationSync);
+    {
+        switch (thumb)
+        {
+            case Thumb::only:  slider.setValue (typedValue, juce::sendNotificationSync); break;
+            case Thumb::lower: slider.setMinValue (typedValue, juce::sendNotificationSync, true); break;
+            case Thumb::upper: slider.setMaxValue (typedValue, juce::sendNotificationSync, true); break;
+        }
+    }
 
     // The value may not have changed (same value typed, or clamped to where it
     // already was), in which case no notification came back: show the slider's text
@@ -55,7 +73,19 @@ void SliderAttachedLabel::applyTypedText()
     showSliderValue();
 }
 
+double SliderAttachedLabel::shownValue() const
+{
+    switch (thumb)
+    {
+        case Thumb::lower: return slider.getMinValue();
+        case Thumb::upper: return slider.getMaxValue();
+        case Thumb::only:  break;
+    }
+
+    return slider.getValue();
+}
+
 void SliderAttachedLabel::showSliderValue()
 {
-    label.setText (slider.getTextFromValue (slider.getValue()), juce::dontSendNotification);
+    label.setText (slider.getTextFromValue (shownValue()), juce::dontSendNotification);
 }

@@ -8,13 +8,28 @@
 // slider, which clamps and snaps it, and the readout then shows the slider's own text
 // for the result rather than what was typed.
 //
+// On a two-thumb slider it shows and sets one of the thumbs; a typed value may push the
+// other thumb along, as dragging does.
+//
 // The slider must outlive the label.
 class SliderAttachedLabel : public juce::Component,
-                            private juce::Slider::Listener
+                            private juce::Slider::Listener,
+                            private juce::Value::Listener
 {
 public:
-    explicit SliderAttachedLabel (juce::Slider& sliderToShow);
+    enum class Thumb
+    {
+        only,
+        lower,
+        upper
+    };
+
+    explicit SliderAttachedLabel (juce::Slider& sliderToShow, Thumb thumbToShow = Thumb::only);
     ~SliderAttachedLabel() override;
+
+    // Shown when the pointer rests on the readout, which lies over or beside its slider.
+    void setTooltip (const juce::String& text) { label.setTooltip (text); }
+    juce::String getText() const { return label.getText(); }
 
     // Shows the slider's current value now, for an owner that attaches the slider to its
     // parameter before creating the label (the value may then never change again).
@@ -25,9 +40,14 @@ public:
 
 private:
     void sliderValueChanged (juce::Slider* changedSlider) override;
+    // A thumb moved by its parameter (host, preset) notifies no slider listener.
+    void valueChanged (juce::Value&) override;
     void applyTypedText();
+    double shownValue() const;
 
     juce::Slider& slider;
+    const Thumb thumb;
+    juce::Value thumbValue;
     juce::Label label;
     juce::Font font;
 
