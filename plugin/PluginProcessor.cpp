@@ -148,6 +148,8 @@ void BrevantAudioProcessor::reset()
     bpm = noTransport.bpm;
     ppqPosition = (float) noTransport.ppqPosition;
     isPlaying = noTransport.isPlaying;
+    hostGaveTransport.store (false, std::memory_order_relaxed);
+    hostIsPlaying.store (false, std::memory_order_relaxed);
 }
 
 void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -215,6 +217,11 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
     bpm = transport.bpm;
     ppqPosition = (float) transport.ppqPosition;
     isPlaying = transport.isPlaying;
+
+    if (position.hasValue())
+        hostGaveTransport.store (true, std::memory_order_relaxed);
+
+    hostIsPlaying.store (isPlaying, std::memory_order_relaxed);
 }
 
 void BrevantAudioProcessor::splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)

@@ -59,6 +59,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     Level outLevelL, outLevelR;
+
+    // What the window says about a synchronised pump that stands still: whether the host
+    // has reported a transport since the last preparation, and whether it is playing.
+    // Written by the audio thread each block.
+    std::atomic<bool> hostGaveTransport { false }, hostIsPlaying { false };
     juce::AudioProcessorValueTreeState parameters;
     // Declared right after the state it listens to, so that it is destroyed before it.
     std::unique_ptr<PresetManager> presetManager;
