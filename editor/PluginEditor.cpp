@@ -2,13 +2,18 @@
 
 #include "BinaryData.h"
 #include "editor/DesignLayout.h"
+#include "editor/EmbeddedFont.h"
+#include "editor/ValueText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
-constexpr int popupDisplayMs = 2000;
 constexpr int tooltipDelayMs = 100;
+// What does not act in the mode the pump is in (the note value box while it runs free).
+constexpr float inactiveAlpha = 0.35f;
+const juce::Colour captionColour { 0xffb9a8c9 };
 constexpr int fineDragSensitivity = 120;
 
 constexpr int dialogWidth = 350;
@@ -18,6 +23,16 @@ const juce::Colour presetNameTextColour { 0xffc0b3cb };
 juce::Image loadImage (const char* data, int size)
 {
     return juce::ImageCache::getFromMemory (data, size);
+}
+
+// The slider writes and reads its values with their units; text that is not a value
+// comes back as NaN, which the readouts take as "change nothing".
+void showValuesInTheirUnits (juce::Slider& slider, const juce::Identifier& parameterId)
+{
+    slider.textFromValueFunction = [parameterId] (double value) { return ValueText::format (parameterId, value); };
+    slider.valueFromTextFunction = [parameterId] (const juce::String& text)
+    { return ValueText::parse (parameterId, text).value_or (std::numeric_limits<double>::quiet_NaN()); };
+    slider.setTextValueSuffix ({});
 }
 
 // Why the store would refuse a name, in a few words for the message box.
@@ -38,6 +53,11 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     : juce::AudioProcessorEditor (&p),
       audioProcessor (p),
       presetManager (*p.presetManager),
+      transportHint ([&p] {
+          return TransportHint::State { p.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load() >= 0.5f,
+                                        p.hostGaveTransport.load (std::memory_order_relaxed),
+                                        p.hostIsPlaying.load (std::memory_order_relaxed) };
+      }),
       meter (p.outLevelL, p.outLevelR),
       dynamicDisplay (p.pumper.history)
 {
@@ -49,13 +69,17 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     addAndMakeVisible (dynamicDisplay);
     setUpSliders();
 
+    // Whole bars read as bars, like every other note value text.
     for (int index = 0; index < Parameters::choices.size(); ++index)
-        syncTimeBox.addItem (Parameters::choices[index], index + 1);
+        syncTimeBox.addItem (ValueText::format (Parameters::timeParamSync, index), index + 1);
 
     addAndMakeVisible (syncTimeBox);
     syncTimeBox.setLookAndFeel (&tLookAndFeel);
 
     addAndMakeVisible (meter);
+    // Only the meter's bars are its own; the rest of its area shows the background and
+    // must leave the note value box below it to the mouse.
+    meter.setInterceptsMouseClicks (false, true);
     setUpPresetBar();
     setUpSwitches();
     attachControls();
@@ -66,6 +90,10 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     syncSwitchAttachment = std::make_unique<ButtonAttachment> (audioProcessor.parameters, Parameters::syncOnParam.toString(), syncButton);
 
     setUpValueLabels();
+    setUpTooltips();
+
+    addAndMakeVisible (transportHint);
+    addChildComponent (valueBubble);
 
     audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
     handleAsyncUpdate();
@@ -102,21 +130,22 @@ void BrevantAudioProcessorEditor::setUpSliders()
         const char* name;
         juce::Slider::SliderStyle style;
         juce::LookAndFeel& lookAndFeel;
-        bool popup;
-        const char* suffix;
         bool pointingHand;
         bool visible;
     };
 
     // In this order they are added, so each lies above the ones before where they overlap.
+    // The compressor amount is a fader: its travel is the artwork's slot (its look sets
+    // the slider's layout), so the cap stays under the pointer and a click on the slot
+    // moves it there.
     const Row rows[] {
-        { syncRateKnob, "syncRateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, false, "", true, false },
-        { compSlider, "compSlider", juce::Slider::RotaryHorizontalDrag, lookAndFeelD, true, "", true, true },
-        { gainSlider, "gainSlider", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, " dB", true, true },
-        { rateKnob, "rateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", false, false },
-        { depthKnob, "depthKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, "", true, true },
-        { attackBiasKnob, "attackBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
-        { releaseBiasKnob, "releaseBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, "", true, true },
+        { syncRateKnob, "syncRateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, false },
+        { compSlider, "compSlider", juce::Slider::LinearHorizontal, lookAndFeelD, true, true },
+        { gainSlider, "gainSlider", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, true },
+        { rateKnob, "rateKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, false, false },
+        { depthKnob, "depthKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelA, true, true },
+        { attackBiasKnob, "attackBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, true },
+        { releaseBiasKnob, "releaseBiasKnob", juce::Slider::RotaryVerticalDrag, lookAndFeelC, true, true },
     };
 
     for (const auto& row : rows)
@@ -132,18 +161,12 @@ void BrevantAudioProcessorEditor::setUpSliders()
         if (row.pointingHand)
             slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
-        if (row.popup)
-        {
-            slider.setPopupDisplayEnabled (true, false, this, popupDisplayMs);
-            slider.setNumDecimalPlacesToDisplay (1);
-        }
-
-        slider.setTextValueSuffix (row.suffix);
-
         if (row.visible)
             addAndMakeVisible (slider);
         else
             addChildComponent (slider);
+
+        valueBubble.watch (slider);
     }
 }
 
@@ -206,6 +229,20 @@ void BrevantAudioProcessorEditor::attachControls()
     gainAttachment = std::make_unique<SliderAttachment> (state, Parameters::gainParam.toString(), *gainSlider);
     attackBiasAttachment = std::make_unique<SliderAttachment> (state, Parameters::attackBiasParam.toString(), *attackBiasKnob);
     releaseBiasAttachment = std::make_unique<SliderAttachment> (state, Parameters::releaseBiasParam.toString(), *releaseBiasKnob);
+
+    // After the attachments, which set the parameters' own text functions.
+    const std::pair<juce::Slider&, const juce::Identifier&> units[] {
+        { *syncRateKnob, Parameters::timeParamSync },
+        { *compSlider, Parameters::compParam },
+        { *rateKnob, Parameters::rateParam },
+        { *depthKnob, Parameters::depthParam },
+        { *gainSlider, Parameters::gainParam },
+        { *attackBiasKnob, Parameters::attackBiasParam },
+        { *releaseBiasKnob, Parameters::releaseBiasParam },
+    };
+
+    for (const auto& [slider, parameterId] : units)
+        showValuesInTheirUnits (slider, parameterId);
 }
 
 void BrevantAudioProcessorEditor::setUpTwoThumbSliders()
@@ -224,34 +261,92 @@ void BrevantAudioProcessorEditor::setUpTwoThumbSliders()
     addAndMakeVisible (*crossoverSlider);
     crossoverSlider->setParams (Parameters::lowMidParam.toString(), Parameters::midHighParam.toString());
 
-    for (juce::Slider* slider : { (juce::Slider*) attackAngleSlider.get(), (juce::Slider*) releaseAngleSlider.get() })
-    {
-        slider->setPopupDisplayEnabled (true, false, this, popupDisplayMs);
-        slider->setNumDecimalPlacesToDisplay (1);
-        slider->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    }
-
-    crossoverSlider->setPopupDisplayEnabled (true, false, this, popupDisplayMs);
     crossoverSlider->setSkewFactor (0.4, false);
-    crossoverSlider->setNumDecimalPlacesToDisplay (0);
-    crossoverSlider->setTextValueSuffix (" Hz");
-    crossoverSlider->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    // Both thumbs of a slider share a unit, so the first parameter's text serves both.
+    const std::pair<juce::Slider&, const juce::Identifier&> units[] {
+        { *attackAngleSlider, Parameters::attackAngleStartParam },
+        { *releaseAngleSlider, Parameters::releaseAngleStartParam },
+        { *crossoverSlider, Parameters::lowMidParam },
+    };
+
+    for (const auto& [slider, parameterId] : units)
+    {
+        showValuesInTheirUnits (slider, parameterId);
+        slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        valueBubble.watch (slider);
+    }
 }
 
 void BrevantAudioProcessorEditor::setUpValueLabels()
 {
-    const std::pair<std::unique_ptr<SliderAttachedLabel>&, juce::Slider&> labels[] {
-        { depthLabel, *depthKnob },
-        { attackBiasLabel, *attackBiasKnob },
-        { releaseBiasLabel, *releaseBiasKnob },
+    using Thumb = SliderAttachedLabel::Thumb;
+
+    struct Row
+    {
+        std::unique_ptr<SliderAttachedLabel>& label;
+        juce::Slider& slider;
+        Thumb thumb;
     };
 
-    for (const auto& [label, knob] : labels)
+    const Row labels[] {
+        { depthLabel, *depthKnob, Thumb::only },
+        { attackBiasLabel, *attackBiasKnob, Thumb::only },
+        { releaseBiasLabel, *releaseBiasKnob, Thumb::only },
+        { rateLabel, *rateKnob, Thumb::only },
+        { syncRateLabel, *syncRateKnob, Thumb::only },
+        { gainLabel, *gainSlider, Thumb::only },
+        { compLabel, *compSlider, Thumb::only },
+        { crossoverHighLabel, *crossoverSlider, Thumb::upper },
+        { crossoverLowLabel, *crossoverSlider, Thumb::lower },
+    };
+
+    for (const auto& [label, slider, thumb] : labels)
     {
-        label = std::make_unique<SliderAttachedLabel> (knob);
+        label = std::make_unique<SliderAttachedLabel> (slider, thumb);
         label->showSliderValue();
+        label->setTooltip ("Double-click to type a value");
         addAndMakeVisible (*label);
     }
+
+    // These two lie inside the crossover slider's area.
+    valueBubble.keepClearOf (Layout::crossoverHighValue);
+    valueBubble.keepClearOf (Layout::crossoverLowValue);
+
+    rateUnitCaption.setFont (EmbeddedFont::withHeight (10.0f));
+    rateUnitCaption.setJustificationType (juce::Justification::centred);
+    rateUnitCaption.setColour (juce::Label::textColourId, captionColour);
+    rateUnitCaption.setBorderSize ({});
+    rateUnitCaption.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (rateUnitCaption);
+}
+
+void BrevantAudioProcessorEditor::setUpTooltips()
+{
+    const std::pair<juce::SettableTooltipClient&, const char*> tips[] {
+        { presetComboBox, "Pick a preset" },
+        { previousPresetButton, "Previous preset" },
+        { nextPresetButton, "Next preset" },
+        { savePresetButton, "Save the settings as a preset" },
+        { deletePresetButton, "Delete the current preset" },
+        { syncTimeBox, "Note value of one pump cycle (tempo sync)" },
+        { *attackBiasKnob, "Curve of the attack: double-click resets" },
+        { *releaseBiasKnob, "Curve of the release: double-click resets" },
+        { *attackAngleSlider, "Where the attack curve starts and ends" },
+        { *releaseAngleSlider, "Where the release curve starts and ends" },
+        { *crossoverSlider, "The band that pumps: from LO up to HI" },
+        { compButton, "Compressor on the pumping band on or off" },
+        { *compSlider, "Compressor amount on the pumping band" },
+        { *depthKnob, "How deep the gain dips each cycle" },
+        { *rateKnob, "Pump rate in cycles per second" },
+        { *syncRateKnob, "Note value of one pump cycle" },
+        { syncButton, "SYNC: pump with the host's tempo; FREE: at a rate in Hz" },
+        { *gainSlider, "Output gain" },
+        { powerButton, "Pump on or off" },
+    };
+
+    for (const auto& [control, tip] : tips)
+        control.setTooltip (tip);
 }
 
 void BrevantAudioProcessorEditor::setUpWindowSize()
@@ -354,6 +449,14 @@ void BrevantAudioProcessorEditor::resized()
         { depthLabel.get(), Layout::depthValue },
         { attackBiasLabel.get(), Layout::attackCurveValue },
         { releaseBiasLabel.get(), Layout::releaseCurveValue },
+        { rateLabel.get(), Layout::rateValue },
+        { syncRateLabel.get(), Layout::rateValue },
+        { gainLabel.get(), Layout::gainValue },
+        { compLabel.get(), Layout::compValue },
+        { crossoverHighLabel.get(), Layout::crossoverHighValue },
+        { crossoverLowLabel.get(), Layout::crossoverLowValue },
+        { &rateUnitCaption, Layout::rateUnitCaption },
+        { &transportHint, Layout::transportHint },
     };
 
     // Children keep their design bounds and are drawn scaled, so none of them has to
@@ -363,6 +466,9 @@ void BrevantAudioProcessorEditor::resized()
         component->setBounds (bounds);
         component->setTransform (juce::AffineTransform::scale (scale));
     }
+
+    // The bubble places itself on its slider, in the same design coordinates.
+    valueBubble.setTransform (juce::AffineTransform::scale (scale));
 
     for (auto* knob : { depthKnob.get(), gainSlider.get(), attackBiasKnob.get(), releaseBiasKnob.get() })
         knob->setMouseDragSensitivity (fineDragSensitivity);
@@ -392,6 +498,13 @@ void BrevantAudioProcessorEditor::showRateKnobFor (float syncOnValue)
     const bool free = syncOnValue == 0.0f;
     rateKnob->setVisible (free);
     syncRateKnob->setVisible (! free);
+    rateLabel->setVisible (free);
+    syncRateLabel->setVisible (! free);
+    rateUnitCaption.setText (free ? "Hz" : "NOTE", juce::dontSendNotification);
+
+    // Running free, the pump ignores the note value; the box still sets it for later.
+    syncTimeBox.setAlpha (free ? inactiveAlpha : 1.0f);
+    transportHint.refresh();
 }
 
 //==============================================================================

@@ -7,6 +7,8 @@
 #include "editor/PresetLookAndFeel.h"
 #include "editor/SliderAttachedLabel.h"
 #include "editor/TooltipLookAndFeel.h"
+#include "editor/TransportHint.h"
+#include "editor/ValueBubble.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,6 +73,7 @@ private:
     void attachControls();
     void setUpTwoThumbSliders();
     void setUpValueLabels();
+    void setUpTooltips();
     void setUpWindowSize();
 
     double readSizeRatio();
@@ -127,6 +130,12 @@ private:
 
     // Read the knobs they show, so they go before them.
     std::unique_ptr<SliderAttachedLabel> depthLabel, attackBiasLabel, releaseBiasLabel;
+    std::unique_ptr<SliderAttachedLabel> rateLabel, syncRateLabel, gainLabel, compLabel,
+        crossoverHighLabel, crossoverLowLabel;
+    // "Hz" or "NOTE" under the RATE caption: what the rate knob sets.
+    juce::Label rateUnitCaption;
+    ValueBubble valueBubble;
+    TransportHint transportHint;
 
     MeterComponent meter;
     DynamicDisplay dynamicDisplay;

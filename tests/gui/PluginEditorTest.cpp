@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "editor/DesignLayout.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -192,7 +194,7 @@ TEST_F (PluginEditor, SyncSwitchSwapsTheKnobsAndTheSyncKnobSetsTheNoteValueThePu
     slider ("syncRateKnob").setValue (5.0, juce::sendNotificationSync);
     PixelScan::deliverPendingMessages();
     EXPECT_EQ (parameter (Parameters::timeParamSync), 5.0f);
-    EXPECT_EQ (noteValueBox().getText(), "1");
+    EXPECT_EQ (noteValueBox().getText(), "1 bar");
     EXPECT_EQ (parameter (Parameters::rateParamSync), storedRateSync);
 
     setParameter (Parameters::timeParamSync, 1.0f);
@@ -270,7 +272,7 @@ TEST_F (PluginEditor, DoubleClickReturnsKnobsToTheirDefaults)
         EXPECT_FLOAT_EQ (parameter (row.parameter), row.defaultValue);
     }
 
-    // The two-thumb sliders have no reset.
+    // The two-thumb sliders reset both their parameters.
     setParameter (Parameters::attackAngleStartParam, 0.3f);
     setParameter (Parameters::attackAngleEndParam, 0.6f);
     PixelScan::deliverPendingMessages();
@@ -278,18 +280,18 @@ TEST_F (PluginEditor, DoubleClickReturnsKnobsToTheirDefaults)
     for (auto* twoThumbs : findChildren<DoubleParameterSlider> (*editor))
         twoThumbs->mouseDoubleClick (GuiTest::mouseEventOn (*twoThumbs, twoThumbs->getLocalBounds().getCentre().toFloat(), 2));
 
-    EXPECT_FLOAT_EQ (parameter (Parameters::attackAngleStartParam), 0.3f);
-    EXPECT_FLOAT_EQ (parameter (Parameters::attackAngleEndParam), 0.6f);
+    EXPECT_FLOAT_EQ (parameter (Parameters::attackAngleStartParam), 0.1f);
+    EXPECT_FLOAT_EQ (parameter (Parameters::attackAngleEndParam), 1.0f);
 }
 
-TEST_F (PluginEditor, ValueBubblesUseTheParameterTextAndTheSuffix)
+TEST_F (PluginEditor, ValueTextsCarryTheirUnits)
 {
     openEditor();
 
     EXPECT_EQ (slider ("gainSlider").getTextFromValue (-3.0), "-3.0 dB");
-    EXPECT_EQ (slider ("depthKnob").getTextFromValue (0.25), "0.25");
-    EXPECT_EQ (findChild<DoubleParameterSliderv> (*editor)->getTextFromValue (1234.4), "1234 Hz");
-    EXPECT_EQ (findChild<DoubleParameterSlider> (*editor)->getTextFromValue (0.26), "0.3");
+    EXPECT_EQ (slider ("depthKnob").getTextFromValue (0.25), "25%");
+    EXPECT_EQ (findChild<DoubleParameterSliderv> (*editor)->getTextFromValue (1234.4), "1.23 kHz");
+    EXPECT_EQ (findChild<DoubleParameterSlider> (*editor)->getTextFromValue (0.26), "26%");
 }
 
 TEST_F (PluginEditor, ValueLabelsShowTheKnobValuesFromTheStartAndAtEveryScale)
@@ -299,15 +301,17 @@ TEST_F (PluginEditor, ValueLabelsShowTheKnobValuesFromTheStartAndAtEveryScale)
     setParameter (Parameters::attackBiasParam, 1.25f);
     openEditor();
 
+    // Depth and the two curves first, then the readouts of rate, gain, compressor and
+    // crossovers.
     const auto labels = findChildren<SliderAttachedLabel> (*editor);
-    ASSERT_EQ (labels.size(), 3);
-    EXPECT_EQ (textOf (*labels[0]), "0.00");
+    ASSERT_EQ (labels.size(), 9);
+    EXPECT_EQ (textOf (*labels[0]), "0%");
     EXPECT_EQ (textOf (*labels[1]), "1.25");
     EXPECT_EQ (textOf (*labels[2]), "0.50");
 
     setParameter (Parameters::depthParam, 0.42f);
     PixelScan::deliverPendingMessages();
-    EXPECT_EQ (textOf (*labels[0]), "0.42");
+    EXPECT_EQ (textOf (*labels[0]), "42%");
 
     for (const auto width : { 133, 300, 401, 802 })
     {
@@ -316,7 +320,8 @@ TEST_F (PluginEditor, ValueLabelsShowTheKnobValuesFromTheStartAndAtEveryScale)
         for (auto* label : labels)
         {
             EXPECT_TRUE (label->isShowing() || ! editor->isShowing());
-            EXPECT_TRUE (label->isVisible());
+            // The rate has one readout per rate knob, shown with its knob.
+            EXPECT_TRUE (label->isVisible() || label->getBounds() == Layout::rateValue);
             EXPECT_TRUE (editor->getLocalBounds().contains (label->getBoundsInParent())) << width;
         }
     }
