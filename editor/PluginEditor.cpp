@@ -309,7 +309,10 @@ void BrevantAudioProcessorEditor::setUpValueLabels()
         addAndMakeVisible (*label);
     }
 
-    // These two lie inside the crossover slider's area.
+    // These two lie inside the crossover slider's area, in a panel 70 wide.
+    for (auto* readout : { crossoverHighLabel.get(), crossoverLowLabel.get() })
+        readout->setFontPointHeight (11.5f);
+
     valueBubble.keepClearOf (Layout::crossoverHighValue);
     valueBubble.keepClearOf (Layout::crossoverLowValue);
 

@@ -29,6 +29,8 @@ public:
 
     // Shown when the pointer rests on the readout, which lies over or beside its slider.
     void setTooltip (const juce::String& text) { label.setTooltip (text); }
+    // 14 points unless a tight spot asks for less.
+    void setFontPointHeight (float height) { label.setFont (font.withPointHeight (height)); }
     juce::String getText() const { return label.getText(); }
 
     // Shows the slider's current value now, for an owner that attaches the slider to its
