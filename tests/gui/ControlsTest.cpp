@@ -320,6 +320,42 @@ TEST_F (Controls, TheBubbleSitsInsideTheControlAndOffEveryReadout)
     EXPECT_EQ (bubble->getText(), "20.0 kHz");
 }
 
+TEST_F (Controls, ThePointerRestingOnAnySliderShowsItsBubble)
+{
+    auto& window = openAtDesignSize();
+    window.addToDesktop (0);
+    window.setTopLeftPosition (0, 0);
+    window.toFront (true);
+    GuiTest::dispatchFor (100);
+
+    auto* bubble = findChild<ValueBubble> (*editor);
+    ASSERT_NE (bubble, nullptr);
+
+    for (auto* slider : findChildren<juce::Slider> (*editor))
+    {
+        if (! slider->isVisible())
+            continue;
+
+        // Where the slider is on top: its middle, or a thumb's ring for a two-thumb one.
+        auto spot = slider->getLocalBounds().getCentre();
+
+        if (slider->isTwoValue())
+        {
+            const auto along = juce::roundToInt (slider->getPositionOfValue (slider->getMaxValue()));
+            spot = slider->isHorizontal() ? juce::Point<int> (along, spot.y) : juce::Point<int> (spot.x, along + 14);
+        }
+
+        juce::Desktop::setMousePosition (slider->localPointToGlobal (spot));
+        GuiTest::dispatchUntil ([&] { return bubble->getShownSlider() == slider; });
+        EXPECT_EQ (bubble->getShownSlider(), slider) << describe (slider);
+        EXPECT_TRUE (bubble->isVisible()) << describe (slider);
+    }
+
+    juce::Desktop::setMousePosition ({ window.getScreenX() + 5, window.getScreenY() + 840 });
+    GuiTest::dispatchUntil ([&] { return ! bubble->isVisible(); });
+    EXPECT_FALSE (bubble->isVisible());
+}
+
 //==============================================================================
 TEST_F (Controls, CompressorFaderFollowsThePointerAndTheSlotTakesClicks)
 {
