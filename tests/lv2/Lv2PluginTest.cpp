@@ -112,6 +112,7 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
         { "FlushOn", { "Off", "On" } },
         { "CompOn", { "Off", "On" } },
         { "FlushSyncOn", { "Off", "On" } },
+        { "FlushMatch", { "Off", "On" } },
     };
 
     for (const auto& [id, labels] : expectedLabels)
