@@ -16,11 +16,13 @@ namespace
 constexpr double sampleRate = render::demo::sampleRate;
 constexpr double bpm = render::demo::bpm;
 
-float largestStep (const juce::AudioBuffer<float>& buffer)
+// The largest sample-to-sample step in samples `from` to `to` (the whole buffer by default).
+float largestStep (const juce::AudioBuffer<float>& buffer, int from = 1, int to = -1)
 {
     float largest = 0.0f;
+    to = to < 0 ? buffer.getNumSamples() : juce::jmin (to, buffer.getNumSamples());
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 1; i < buffer.getNumSamples(); ++i)
+        for (int i = juce::jmax (1, from); i < to; ++i)
             largest = std::max (largest, std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
     return largest;
 }
@@ -198,6 +200,20 @@ TEST (SwitchFades, TogglingEitherSwitchAddsNoStep)
         std::printf ("[ figures  ] %s: largest step %.4f toggled with fades, %.4f of the signals themselves (input %.4f), %.4f switched within a sample\n",
                      c.name, toggledStep, ownStep, largestStep (c.input), largestStep (stepped));
         EXPECT_LE (toggledStep, 1.05f * ownStep);
+
+        // Around each toggle: the largest step there against the signals' own there.
+        float fadedRatio = 0.0f, steppedRatio = 0.0f;
+        for (const auto at : toggles)
+        {
+            const auto own = std::max ({ largestStep (c.input, at, at + fadeLength + 1), largestStep (alwaysOn, at, at + fadeLength + 1),
+                                         largestStep (alwaysOff, at, at + fadeLength + 1), 1.0e-6f });
+            fadedRatio = std::max (fadedRatio, largestStep (output, at, at + fadeLength + 1) / own);
+            steppedRatio = std::max (steppedRatio, largestStep (stepped, at, at + fadeLength + 1) / own);
+        }
+        std::printf ("[ figures  ] %s: within 10 ms of a toggle, at worst %.2f times the signals' own largest step there with fades, %.2f switched within a sample\n",
+                     c.name, fadedRatio, steppedRatio);
+        EXPECT_LE (fadedRatio, 1.1f);
+        EXPECT_GT (steppedRatio, 3.0f) << "the toggles would not click without the fades";
 
         // On the loop the kick's own onsets are the largest steps; on the sine a step
         // stands out.
