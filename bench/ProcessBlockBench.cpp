@@ -1,5 +1,6 @@
 // processBlock at 48 kHz stereo: blocks of 64, 512 and 2048 frames, free-running and
-// tempo-synchronised, compressor off and on. Reports nanoseconds per stereo frame and
+// tempo-synchronised, compressor off and on, with and without a 50 % mix and the
+// loudness match. Reports nanoseconds per stereo frame and
 // the real-time factor (seconds of audio processed per second of processing).
 
 #include "plugin/PluginProcessor.h"
@@ -56,6 +57,7 @@ void processBlock (benchmark::State& state)
     const auto blockSize = (int) state.range (0);
     const bool synchronised = state.range (1) != 0;
     const bool compressorOn = state.range (2) != 0;
+    const bool blended = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI framework;
     BrevantAudioProcessor processor;
@@ -68,6 +70,8 @@ void processBlock (benchmark::State& state)
     set (processor, Parameters::lowMidParam, 200.0f);
     set (processor, Parameters::midHighParam, 2000.0f);
     set (processor, Parameters::depthParam, 0.8f);
+    set (processor, Parameters::mixParam, blended ? 50.0f : 100.0f);
+    set (processor, Parameters::matchParam, blended ? 1.0f : 0.0f);
 
     const auto programme = makeProgramme ((int) sampleRate * 4);
     juce::AudioBuffer<float> block (2, blockSize);
@@ -96,8 +100,8 @@ void processBlock (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlock)
-    ->ArgNames ({ "block", "sync", "comp" })
-    ->ArgsProduct ({ { 64, 512, 2048 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames ({ "block", "sync", "comp", "blend" })
+    ->ArgsProduct ({ { 64, 512, 2048 }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -204,6 +204,11 @@ void Pumper::process (const juce::dsp::ProcessContextReplacing<float>& context)
     if (! onParameter->get())
         return;
 
+    processIgnoringSwitch (context);
+}
+
+void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<float>& context)
+{
     copyParametersIntoLFO();
 
     const auto hostBpm = bpm;

@@ -22,6 +22,9 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    // process() whatever "FlushOn" says: the processor, which fades that switch, keeps
+    // the pump running while the processed signal fades out.
+    void processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<float>& context);
     // Back to the state of a fresh pump: no cycle started, no crossfade, the depth
     // gliding in from 0 again. The gain history is the display's and is kept.
     void reset() override;

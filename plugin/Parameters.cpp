@@ -12,6 +12,7 @@ enum class Kind
 {
     toggle,
     number,
+    percent, // a number shown with its unit: "100 %"
     noteValue
 };
 
@@ -42,6 +43,8 @@ const Row table[] {
     { lowMidParam,              Kind::number,     20.0f,   20000.0f, 1.0f,  20.0f },
     { midHighParam,             Kind::number,     20.0f,   20000.0f, 1.0f,  20000.0f },
     { timeParamSync,            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f },
+    { mixParam,                 Kind::percent,    0.0f,    100.0f,   1.0f,  100.0f },
+    { matchParam,               Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f },
 };
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
@@ -56,13 +59,20 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
         case Kind::noteValue:
             return std::make_unique<juce::AudioParameterChoice> (parameterId, id, choices, (int) row.defaultValue);
         case Kind::number:
+        case Kind::percent:
             break;
     }
+
+    juce::AudioParameterFloatAttributes attributes;
+
+    if (row.kind == Kind::percent)
+        attributes = attributes.withStringFromValueFunction ([] (float value, int) { return juce::String (juce::roundToInt (value)) + " %"; });
 
     return std::make_unique<juce::AudioParameterFloat> (parameterId,
                                                         id,
                                                         juce::NormalisableRange<float> (row.minimum, row.maximum, row.step),
-                                                        row.defaultValue);
+                                                        row.defaultValue,
+                                                        attributes);
 }
 
 // A stored value as a finite number, or nothing. Text is read strictly ("0.25", "-3",

@@ -25,6 +25,8 @@ inline const juce::Identifier rateParamSync { "FlushRateSync" };
 inline const juce::Identifier lowMidParam { "LowMidCrossoverFreq" };
 inline const juce::Identifier midHighParam { "MidHighCrossoverFreq" };
 inline const juce::Identifier timeParamSync { "TimeRateSync" };
+inline const juce::Identifier mixParam { "FlushMix" };
+inline const juce::Identifier matchParam { "FlushMatch" };
 
 // Note values of one pump cycle in tempo-synchronised mode, shortest first.
 inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
@@ -33,7 +35,7 @@ inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1
 inline const juce::Identifier stateType { "Plindo2" };
 inline const juce::Identifier presetNameProperty { "presetName" };
 
-// The seventeen parameters in the order the host sees them.
+// The parameters in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 // The parameter with the given ID as its concrete type, for code that looks its

@@ -8,6 +8,7 @@ namespace
 {
 constexpr double levelTimeConstantSeconds = 0.1;
 constexpr double outputGainRampSeconds = 0.02;
+constexpr double mixRampSeconds = 0.02;
 
 constexpr float compressorRatio = 3.0f;
 constexpr float compressorAttackMs = 11.0f;
@@ -25,6 +26,16 @@ constexpr int crossoverGlideStep = 32;
 
 // The layouts allowed are mono and stereo.
 constexpr int maximumChannels = 2;
+
+// Copies the first channels of a block into `copy`, which grows only for a block longer
+// than prepared.
+void copyInto (juce::AudioBuffer<float>& copy, const float* const* channels, int numChannels, int numSamples)
+{
+    copy.setSize (juce::jmax (numChannels, copy.getNumChannels()), juce::jmax (numSamples, copy.getNumSamples()), true, false, true);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        copy.copyFrom (channel, 0, channels[channel], numSamples);
+}
 
 // The text of the framework's XML-in-binary state block (magic "VC2!", the text's length,
 // the text, a zero byte), cut where getXmlFromBinary would cut it: at the length field or
@@ -64,6 +75,8 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     compressionAmount = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::compParam);
     powerSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::onParam);
     compressorSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::compswParam);
+    mixPercent = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::mixParam);
+    matchSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::matchParam);
 }
 
 BrevantAudioProcessor::~BrevantAudioProcessor() = default;
@@ -110,8 +123,13 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     crossover.prepare (spec);
 
-    for (auto& band : bandBuffers)
-        band.setSize ((int) numChannels, (int) spec.maximumBlockSize);
+    for (auto* buffer : { &bandBuffers[0], &bandBuffers[1], &bandBuffers[2], &dryInput, &unprocessedMid, &uncompressedMid })
+        buffer->setSize ((int) numChannels, (int) spec.maximumBlockSize);
+
+    powerFade.prepare (sampleRate);
+    compressorFade.prepare (sampleRate);
+    mixAmount.reset (sampleRate, mixRampSeconds);
+    loudnessMatch.prepare (sampleRate, (int) spec.maximumBlockSize, (int) numChannels);
 
     for (auto& follower : levelFollowers)
     {
@@ -141,7 +159,9 @@ void BrevantAudioProcessor::reset()
             follower->reset();
 
     outputGain.reset();
+    loudnessMatch.reset();
     firstBlockAfterPreparation = true;
+    powerFadeSettled = false;
 
     hostTransport.reset();
     const HostTransport::Block noTransport;
@@ -158,7 +178,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // host's reports stays on the beat when the pump is switched back on.
     updateTransport (buffer.getNumSamples());
 
-    if (! isPrepared || powerSwitch->get() == false)
+    if (! isPrepared || ! followPowerSwitch())
         return;
 
     juce::ScopedNoDenormals noDenormals;
@@ -177,33 +197,60 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto maximumCutoff = (float) (maximumCutoffRatio * preparedSampleRate);
     lowMidCutoff.setTargetValue (juce::jmin (lowMidFrequency->get(), maximumCutoff));
     midHighCutoff.setTargetValue (juce::jmin (midHighFrequency->get(), maximumCutoff));
+    mixAmount.setTargetValue (juce::jlimit (0.0f, 1.0f, mixPercent->get() / 100.0f));
+    loudnessMatch.setOn (matchSwitch->get());
 
-    // The first block after a preparation starts at the current gain and crossovers
-    // instead of gliding from silence, from the defaults or from values that a state
-    // restore has since replaced.
+    // The first block after a preparation starts at the current gain, crossovers, mix
+    // and compressor switch instead of gliding from silence, from the defaults or from
+    // values that a state restore has since replaced.
     if (std::exchange (firstBlockAfterPreparation, false))
     {
         outputGain.reset();
         lowMidCutoff.setCurrentAndTargetValue (lowMidCutoff.getTargetValue());
         midHighCutoff.setCurrentAndTargetValue (midHighCutoff.getTargetValue());
+        mixAmount.setCurrentAndTargetValue (mixAmount.getTargetValue());
+        compressorFade.reset (compressorSwitch->get());
     }
 
     compressor.setParameters (-compressionAmount->get(), compressorRatio, compressorAttackMs, compressorReleaseMs);
 
+    if (! powerFade.isSteady())
+        copyInto (dryInput, buffer.getArrayOfReadPointers(), numChannels, numSamples);
+
+    loudnessMatch.measureReference (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     splitIntoBands (buffer, numChannels, numSamples);
-
-    auto& midBand = bandBuffers[1];
-    juce::dsp::AudioBlock<float> midBlock (midBand.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    pumper.process (juce::dsp::ProcessContextReplacing<float> (midBlock));
-
-    if (compressorSwitch->get())
-        compressor.process (midBand.getArrayOfWritePointers(), numChannels, numSamples);
-
+    processMidBand (numChannels, numSamples);
     sumBands (buffer, numSamples);
+    loudnessMatch.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
     meterOutput (buffer, numSamples);
 
     juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+
+    powerFade.blend (buffer.getArrayOfWritePointers(), dryInput.getArrayOfReadPointers(), numChannels, numSamples);
+}
+
+bool BrevantAudioProcessor::followPowerSwitch()
+{
+    const auto switchedOn = powerSwitch->get();
+
+    if (! std::exchange (powerFadeSettled, true))
+    {
+        powerFade.reset (switchedOn);
+    }
+    else if (switchedOn && powerFade.isFullyOff())
+    {
+        // Back from off: the filters and the compressor start from silence rather than
+        // from what they held when the signal stopped passing through them, and the gain,
+        // crossovers and mix stand at their values. The processed signal fades in from
+        // zero, so nothing of this is heard as a step.
+        crossover.reset();
+        compressor.reset();
+        firstBlockAfterPreparation = true;
+    }
+
+    powerFade.setOn (switchedOn);
+    return switchedOn || ! powerFade.isFullyOff();
 }
 
 void BrevantAudioProcessor::updateTransport (int numSamples)
@@ -253,6 +300,65 @@ void BrevantAudioProcessor::splitIntoBands (const juce::AudioBuffer<float>& buff
         midHighCutoff.skip (length);
         start += length;
     }
+}
+
+void BrevantAudioProcessor::processMidBand (int numChannels, int numSamples)
+{
+    auto& midBand = bandBuffers[1];
+    auto* const* mid = midBand.getArrayOfWritePointers();
+
+    // Blended with the band as it left the crossover, not with the input: the same phase,
+    // so no mix combs.
+    const auto mixing = mixAmount.isSmoothing() || mixAmount.getTargetValue() < 1.0f;
+
+    if (mixing)
+        copyInto (unprocessedMid, mid, numChannels, numSamples);
+
+    juce::dsp::AudioBlock<float> midBlock (mid, (size_t) numChannels, (size_t) numSamples);
+    pumper.processIgnoringSwitch (juce::dsp::ProcessContextReplacing<float> (midBlock));
+    compressMidBand (numChannels, numSamples);
+
+    if (! mixing)
+        return;
+
+    const auto* const* unprocessed = unprocessedMid.getArrayOfReadPointers();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto wet = mixAmount.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto dry = unprocessed[channel][i];
+            mid[channel][i] = dry + wet * (mid[channel][i] - dry);
+        }
+    }
+}
+
+void BrevantAudioProcessor::compressMidBand (int numChannels, int numSamples)
+{
+    const auto switchedOn = compressorSwitch->get();
+
+    // Switched on from off: from an empty envelope, that is from unity gain.
+    if (switchedOn && compressorFade.isFullyOff())
+        compressor.reset();
+
+    compressorFade.setOn (switchedOn);
+
+    if (compressorFade.isFullyOff() && ! switchedOn)
+        return;
+
+    auto* const* mid = bandBuffers[1].getArrayOfWritePointers();
+
+    if (compressorFade.isSteady())
+    {
+        compressor.process (mid, numChannels, numSamples);
+        return;
+    }
+
+    copyInto (uncompressedMid, mid, numChannels, numSamples);
+    compressor.process (mid, numChannels, numSamples);
+    compressorFade.blend (mid, uncompressedMid.getArrayOfReadPointers(), numChannels, numSamples);
 }
 
 void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numSamples)

@@ -2,7 +2,9 @@
 
 #include "dsp/BandCompressor.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/LoudnessMatch.h"
 #include "dsp/Pumper.h"
+#include "dsp/SwitchFade.h"
 #include "dsp/ThreeBandCrossover.h"
 #include "plugin/HostTransport.h"
 #include "plugin/Parameters.h"
@@ -76,7 +78,12 @@ private:
     bool factoryPresetsChecked = false;
 
     void updateTransport (int numSamples);
+    // Moves the power switch's fade; false once the switch is off and its fade is done,
+    // when the block passes untouched.
+    bool followPowerSwitch();
     void splitIntoBands (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    void processMidBand (int numChannels, int numSamples);
+    void compressMidBand (int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
     void meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples);
 
@@ -105,6 +112,19 @@ private:
 
     juce::AudioParameterBool* powerSwitch = nullptr;
     juce::AudioParameterBool* compressorSwitch = nullptr;
+    juce::AudioParameterFloat* mixPercent = nullptr;
+    juce::AudioParameterBool* matchSwitch = nullptr;
+
+    // The switches fade between their two signals instead of stepping.
+    SwitchFade powerFade, compressorFade;
+    // The share of the pumped and compressed mid band against the same band untouched.
+    juce::SmoothedValue<float> mixAmount { 1.0f };
+    LoudnessMatch loudnessMatch;
+
+    // Only filled while a switch or the mix needs them: the block as it came in (what the
+    // power switch fades to and from), the mid band before the pump (the mix's other
+    // side) and before the compressor (what its switch fades to and from).
+    juce::AudioBuffer<float> dryInput, unprocessedMid, uncompressedMid;
 
     // Where the crossovers are on their way to the parameters' values.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> lowMidCutoff { 20.0f }, midHighCutoff { 20000.0f };
@@ -112,6 +132,9 @@ private:
     double preparedSampleRate = 44100.0;
     bool isPrepared = false;
     bool firstBlockAfterPreparation = true;
+    // The power switch stands where it is in the first block after a preparation or a
+    // reset instead of fading there.
+    bool powerFadeSettled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
 };

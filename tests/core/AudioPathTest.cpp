@@ -54,11 +54,16 @@ TEST (AudioPath, PowerOffPassesTheBufferBitForBitAndFreezesTheMeter)
     auto processor = makePreparedProcessor (48000.0, 256);
     auto warmUp = makeNoise (2, 1024, 3);
     processInBlocks (*processor, warmUp, 256);
+    ASSERT_GT (processor->outLevelL.second.load(), 0.0f);
+
+    // Switched off, the processed signal fades out over about 10 ms; from then on every
+    // block passes untouched.
+    setParameter (*processor, Parameters::onParam, 0.0f);
+    auto fadeOut = makeNoise (2, 768, 13);
+    processInBlocks (*processor, fadeOut, 256);
     const auto levelL = processor->outLevelL.second.load();
     const auto levelR = processor->outLevelR.second.load();
-    ASSERT_GT (levelL, 0.0f);
 
-    setParameter (*processor, Parameters::onParam, 0.0f);
     auto input = makeNoise (2, 4096, 4);
     input.setSample (0, 17, std::numeric_limits<float>::quiet_NaN());
     input.setSample (1, 99, 1.0e-40f); // denormal
@@ -288,4 +293,94 @@ TEST (AudioPath, SweepOfLayoutsRatesBlocksAndExtremesStaysFiniteAndBounded)
                 EXPECT_LT (buffer.getMagnitude (0, buffer.getNumSamples()), 8.0f);
                 processor->setPlayHead (nullptr);
             }
+}
+
+// The mix blends the processed mid band with the same band as the crossover gave it, so
+// with nothing processing it the bands still sum flat, at every mix.
+TEST (AudioPath, MixKeepsTheSumFlatAtEveryMixAndCrossoverPair)
+{
+    const Crossovers crossovers[] {
+        { 20.0f, 20000.0f, 48000.0 },
+        { 200.0f, 2000.0f, 48000.0 },
+        { 1000.0f, 1000.0f, 48000.0 },
+        { 5000.0f, 300.0f, 44100.0 },
+        { 80.0f, 12000.0f, 96000.0 },
+    };
+
+    for (const auto& c : crossovers)
+        for (const auto mix : { 0.0f, 1.0f, 30.0f, 50.0f, 99.0f, 100.0f })
+        {
+            SCOPED_TRACE (juce::String (c.lowMid) + " / " + juce::String (c.midHigh) + " Hz at " + juce::String (c.sampleRate) + ", mix " + juce::String (mix));
+            auto processor = makePreparedProcessor (c.sampleRate, 512);
+            setParameter (*processor, Parameters::depthParam, 0.0f);
+            setParameter (*processor, Parameters::lowMidParam, c.lowMid);
+            setParameter (*processor, Parameters::midHighParam, c.midHigh);
+            setParameter (*processor, Parameters::mixParam, mix);
+            EXPECT_LT (largestDeviationInDecibels (magnitudeResponse (*processor)), 0.05f);
+        }
+}
+
+// At mix m the mid band's gain is m times the pump's (and the compressor's) plus 1 - m:
+// the output is exactly that blend of the fully processed and the unprocessed output,
+// whatever the pump and the compressor do. Mix 0 is depth 0 with the compressor off.
+TEST (AudioPath, MixBlendsTheProcessedBandWithTheUnprocessedOne)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = makeNoise (2, blockSize * 200, 31, 0.5f);
+
+    auto render = [&] (const Crossovers& c, float mix, float depth, bool compressor) {
+        auto processor = makePreparedProcessor (sampleRate, blockSize);
+        setParameter (*processor, Parameters::lowMidParam, c.lowMid);
+        setParameter (*processor, Parameters::midHighParam, c.midHigh);
+        setParameter (*processor, Parameters::depthParam, depth);
+        setParameter (*processor, Parameters::compswParam, compressor ? 1.0f : 0.0f);
+        setParameter (*processor, Parameters::compParam, 24.0f);
+        setParameter (*processor, Parameters::mixParam, mix);
+        ScriptedPlayHead playHead;
+        processor->setPlayHead (&playHead);
+        auto output = input;
+        processInBlocks (*processor, output, blockSize, [&] (int start) {
+            playHead.next = ScriptedPlayHead::playingAt (128.0, start / sampleRate * 128.0 / 60.0);
+        });
+        processor->setPlayHead (nullptr);
+        return output;
+    };
+
+    const Crossovers crossovers[] { { 20.0f, 20000.0f, sampleRate }, { 200.0f, 2000.0f, sampleRate }, { 80.0f, 8000.0f, sampleRate } };
+
+    for (const auto& c : crossovers)
+    {
+        SCOPED_TRACE (juce::String (c.lowMid) + " / " + juce::String (c.midHigh) + " Hz");
+        const auto processed = render (c, 100.0f, 0.9f, true);
+        const auto unprocessed = render (c, 0.0f, 0.9f, true);
+        const auto plain = render (c, 100.0f, 0.0f, false);
+
+        float largestDifference = 0.0f, changed = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                largestDifference = std::max (largestDifference, std::abs (unprocessed.getSample (channel, i) - plain.getSample (channel, i)));
+                changed = std::max (changed, std::abs (processed.getSample (channel, i) - unprocessed.getSample (channel, i)));
+            }
+
+        EXPECT_LT (largestDifference, 1.0e-6f);
+        // The pump and the compressor changed the band a lot, so the blend is tested on real gains.
+        ASSERT_GT (changed, 0.1f);
+
+        for (const auto mix : { 25.0f, 50.0f, 73.0f })
+        {
+            SCOPED_TRACE (mix);
+            const auto blended = render (c, mix, 0.9f, true);
+            const auto m = mix / 100.0f;
+            float largestError = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    largestError = std::max (largestError, std::abs (blended.getSample (channel, i)
+                                                                     - (m * processed.getSample (channel, i) + (1.0f - m) * unprocessed.getSample (channel, i))));
+
+            EXPECT_LT (largestError, 2.0e-6f);
+        }
+    }
 }

@@ -30,10 +30,12 @@ const ExpectedParameter expectedParameters[] {
     { "LowMidCrossoverFreq", "float", 20, 20000, 1, 20 },
     { "MidHighCrossoverFreq", "float", 20, 20000, 1, 20000 },
     { "TimeRateSync", "choice", 0, 8, 1, 3 },
+    { "FlushMix", "float", 0, 100, 1, 100 },
+    { "FlushMatch", "bool", 0, 1, 1, 0 },
 };
 } // namespace
 
-TEST (Parameters, HostSeesTheSeventeenInOrderWithTheirRangesAndDefaults)
+TEST (Parameters, HostSeesEveryParameterInOrderWithItsRangeAndDefault)
 {
     BrevantAudioProcessor processor;
     const auto& hostView = processor.getParameters();
@@ -97,5 +99,25 @@ TEST (Parameters, StateTreeHasItsRootTypeAndAnEmptyPresetName)
     EXPECT_EQ (state.getType().toString(), "Plindo2");
     ASSERT_TRUE (state.hasProperty ("presetName"));
     EXPECT_EQ (state.getProperty ("presetName").toString(), "");
-    EXPECT_EQ (state.getNumChildren(), 17);
+    EXPECT_EQ (state.getNumChildren(), (int) std::size (expectedParameters));
+}
+
+// What a host shows for the mix and the loudness match, and reads back from typed text.
+TEST (Parameters, MixAndMatchShowTheirValuesWithUnits)
+{
+    BrevantAudioProcessor processor;
+    auto* mix = processor.parameters.getParameter (Parameters::mixParam.toString());
+    auto* match = processor.parameters.getParameter (Parameters::matchParam.toString());
+    ASSERT_NE (mix, nullptr);
+    ASSERT_NE (match, nullptr);
+
+    EXPECT_EQ (mix->getCurrentValueAsText(), "100 %");
+    EXPECT_EQ (mix->getText (0.0f, 100), "0 %");
+    EXPECT_EQ (mix->getText (0.37f, 100), "37 %");
+    EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValueForText ("50 %")), 50.0f);
+    EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValueForText ("25")), 25.0f);
+
+    EXPECT_EQ (match->getCurrentValueAsText(), "Off");
+    EXPECT_EQ (match->getText (1.0f, 100), "On");
+    EXPECT_EQ (match->getNumSteps(), 2);
 }

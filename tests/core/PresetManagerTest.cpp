@@ -154,11 +154,42 @@ TEST_F (PresetStore, SavingTwiceReplacesTheOneFileAndRecordsItsName)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Plindo2"));
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kick");
-    EXPECT_EQ (xml->getNumChildElements(), 17);
+    EXPECT_EQ (xml->getNumChildElements(), processor->getParameters().size());
 
     setDepth (0.1f);
     ASSERT_TRUE (store().loadPreset ("Kick"));
     EXPECT_NEAR (depth(), 0.7f, 1e-6f);
+}
+
+// A preset written before the mix and the loudness match existed sounds as it did: both
+// at their defaults, not at whatever was playing before it; a newer preset brings its own.
+TEST_F (PresetStore, PresetsWithoutTheMixAndMatchLoadThemAtTheirDefaults)
+{
+    auto* mix = processor->parameters.getParameter (Parameters::mixParam.toString());
+    auto* match = processor->parameters.getParameter (Parameters::matchParam.toString());
+    ASSERT_TRUE (folder().createDirectory());
+
+    juce::String old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Plindo2 presetName=\"Old\">\r\n";
+    for (auto* parameter : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != mix && ranged != match)
+            old << "  <PARAM id=\"" << ranged->getParameterID() << "\" value=\"" << ranged->convertFrom0to1 (ranged->getDefaultValue()) << "\"/>\r\n";
+    ASSERT_TRUE (folder().getChildFile ("Old.preset").replaceWithText (old + "</Plindo2>\r\n"));
+    ASSERT_TRUE (folder().getChildFile ("New.preset").replaceWithText (old.replace ("\"Old\"", "\"New\"")
+                                                                          + "  <PARAM id=\"FlushMix\" value=\"30.0\"/>\r\n  <PARAM id=\"FlushMatch\" value=\"1.0\"/>\r\n</Plindo2>\r\n"));
+
+    ASSERT_TRUE (store().loadPreset ("New"));
+    EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValue()), 30.0f);
+    EXPECT_EQ (match->getValue(), 1.0f);
+
+    ASSERT_TRUE (store().loadPreset ("Old"));
+    EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValue()), 100.0f);
+    EXPECT_EQ (match->getValue(), 0.0f);
+
+    // Saved again, it holds them.
+    ASSERT_TRUE (store().savePreset ("Old"));
+    const auto text = folder().getChildFile ("Old.preset").loadFileAsString();
+    EXPECT_TRUE (text.contains ("<PARAM id=\"FlushMix\" value=\"100.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"FlushMatch\" value=\"0.0\"/>")) << text;
 }
 
 TEST_F (PresetStore, FileIsTheFrameworksXmlTextWithDeclarationAndCrLf)

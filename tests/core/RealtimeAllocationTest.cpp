@@ -87,6 +87,19 @@ TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)
         { "8 kHz, crossovers above Nyquist", crossoversAboveNyquist, {}, 8000.0 },
         { "384 kHz", crossoversAboveNyquist, {}, 384000.0 },
         { "prepared again at another sample rate", [] (auto& p) { p.prepareToPlay (96000.0, blockSize); }, {} },
+        { "mix, loudness match and both switches fading in and out", [] (auto& p) {
+              setParameter (p, Parameters::mixParam, 40.0f);
+              setParameter (p, Parameters::matchParam, 1.0f);
+              setParameter (p, Parameters::compParam, 20.0f);
+          },
+          [] (auto& p, int block) {
+              p.parameters.getParameter ("FlushOn")->setValue (block % 6 < 4 ? 1.0f : 0.0f);
+              p.parameters.getParameter ("CompOn")->setValue (block % 4 < 2 ? 1.0f : 0.0f);
+              p.parameters.getParameter ("FlushMix")->setValue (block % 5 < 2 ? 0.4f : 1.0f);
+              p.parameters.getParameter ("FlushMatch")->setValue (block % 14 < 10 ? 1.0f : 0.0f);
+          } },
+        { "switched off and back on, shorter blocks", [] (auto& p) { setParameter (p, Parameters::matchParam, 1.0f); },
+          [] (auto& p, int block) { p.parameters.getParameter ("FlushOn")->setValue (block % 8 < 4 ? 1.0f : 0.0f); }, 48000.0, {}, true },
     };
 
     for (const auto& scenario : scenarios)

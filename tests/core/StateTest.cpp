@@ -78,7 +78,7 @@ TEST (State, BlockLayoutOfAFreshInstance)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Plindo2"));
     EXPECT_TRUE (xml->hasAttribute ("presetName"));
-    EXPECT_EQ (xml->getNumChildElements(), 17);
+    EXPECT_EQ (xml->getNumChildElements(), processor.getParameters().size());
     for (auto* child : xml->getChildIterator())
         EXPECT_TRUE (child->hasTagName ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"));
 }
@@ -187,7 +187,7 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
-    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), processor.getParameters().size());
 }
 
 // A document may name an attribute or a parameter twice. The framework would restore
@@ -214,5 +214,46 @@ TEST (State, RepeatedNamesCountOnceWithTheirFirstValue)
 
     const auto savedText = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
     EXPECT_EQ (savedText.indexOf ("presetName="), savedText.lastIndexOf ("presetName="));
-    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), processor.getParameters().size());
+}
+
+// A project saved before the mix and the loudness match existed plays as it did then:
+// both come back at their defaults, whatever the instance held before.
+TEST (State, StatesWithoutTheMixAndMatchRestoreThemAtTheirDefaults)
+{
+    juce::String oldText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Plindo2 presetName=\"Old\">";
+    for (const auto* id : { "FlushOn", "CompOn", "FlushSyncOn", "FlushDepth", "FlushGain", "FlushComp", "FlushAtackBias",
+                            "FlushReleaseBias", "FlushAtackAngleStart", "FlushAtackAngleEnd", "FlushReleaseAngleStart",
+                            "FlushReleaseAngleEnd", "FlushRate", "FlushRateSync", "LowMidCrossoverFreq", "MidHighCrossoverFreq", "TimeRateSync" })
+        oldText << "<PARAM id=\"" << id << "\" value=\"" << (juce::String (id) == "FlushDepth" ? "0.25" : "1.0") << "\"/>";
+    oldText << "</Plindo2>";
+    const auto oldBlock = blockWithText (oldText, (juce::uint32) oldText.getNumBytesAsUTF8());
+
+    BrevantAudioProcessor processor;
+    setParameter (processor, Parameters::mixParam, 40.0f);
+    setParameter (processor, Parameters::matchParam, 1.0f);
+    processor.setStateInformation (oldBlock.getData(), (int) oldBlock.getSize());
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.25f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::mixParam), 100.0f);
+    EXPECT_FLOAT_EQ (getParameter (processor, Parameters::matchParam), 0.0f);
+
+    // And a state that has them keeps them, in and out of range.
+    struct Case
+    {
+        const char* mix;
+        const char* match;
+        float expectedMix, expectedMatch;
+    };
+    const Case cases[] { { "37", "1", 37.0f, 1.0f }, { "0", "0", 0.0f, 0.0f }, { "250", "7", 100.0f, 1.0f }, { "-3", "-1", 0.0f, 0.0f }, { "49.6", "0.4", 50.0f, 0.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mix);
+        const auto text = oldText.replace ("</Plindo2>", juce::String ("<PARAM id=\"FlushMix\" value=\"") + c.mix + "\"/><PARAM id=\"FlushMatch\" value=\"" + c.match + "\"/></Plindo2>");
+        const auto block = blockWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+        BrevantAudioProcessor restored;
+        restored.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (getParameter (restored, Parameters::mixParam), c.expectedMix);
+        EXPECT_FLOAT_EQ (getParameter (restored, Parameters::matchParam), c.expectedMatch);
+    }
 }

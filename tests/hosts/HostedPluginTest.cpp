@@ -412,4 +412,61 @@ TEST_P (HostedPlugin, AllocatesNothingWhileProcessing)
     plugin->setPlayHead (nullptr);
 }
 
+// The mix and the loudness match reach the built plug-in: at mix 0 the 90 % pump is gone,
+// at 100 % it is back, and the match leaves the output finite and near the input's level;
+// the host shows the mix with its unit.
+TEST_P (HostedPlugin, TakesTheMixAndTheLoudnessMatch)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    auto plugin = load (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+
+    if (GetParam() == Format::vst3)
+    {
+        auto* mix = hostsequence::findParameter (*plugin, "FlushMix");
+        ASSERT_NE (mix, nullptr);
+        EXPECT_EQ (mix->getText (1.0f, 1024), "100 %");
+    }
+
+    ASSERT_TRUE (hostsequence::setParameter (*plugin, "FlushDepth", 0.9f, 0.0f, 1.0f));
+
+    // Level over the last of four beats, at its dip and halfway through it.
+    auto dipAndTop = [&] (float mixPercent, bool match) {
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushMix", mixPercent, 0.0f, 100.0f));
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushMatch", match ? 1.0f : 0.0f, 0.0f, 1.0f));
+        hostsequence::Transport transport;
+        transport.moveTo (0.0, sampleRate);
+        plugin->setPlayHead (&transport);
+        const auto length = (int) (4.0 * 60.0 / hostsequence::bpm * sampleRate);
+        juce::AudioBuffer<float> input (2, length), output (2, length), scratch (2, blockSize);
+        hostsequence::fillInput (input, transport.timeInSamples, sampleRate);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto numSamples = juce::jmin (blockSize, length - start);
+            hostsequence::processBlock (*plugin, transport, scratch, numSamples, sampleRate);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, scratch, channel, 0, numSamples);
+        }
+
+        plugin->setPlayHead (nullptr);
+        EXPECT_TRUE (allFinite (output));
+        const auto samplesPerBeat = 60.0 / hostsequence::bpm * sampleRate;
+        const auto beatStart = (int) (3.0 * samplesPerBeat), window = (int) (0.05 * samplesPerBeat);
+        const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
+        return std::pair { rms (output, beatStart, window) / rms (input, beatStart, window), rms (output, middle, window) / rms (input, middle, window) };
+    };
+
+    const auto [dipAtZero, topAtZero] = dipAndTop (0.0f, false);
+    EXPECT_NEAR (dipAtZero / topAtZero, 1.0, 0.1);
+
+    const auto [dipAtFull, topAtFull] = dipAndTop (100.0f, false);
+    EXPECT_GT (topAtFull / dipAtFull, 4.0);
+
+    const auto [dipMatched, topMatched] = dipAndTop (100.0f, true);
+    EXPECT_GT (topMatched / dipMatched, 4.0);
+    EXPECT_LT (topMatched, 4.0); // at most +12 dB of make-up
+}
+
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& instance) { return std::string (hosted::nameOf (instance.param)); });

@@ -14,6 +14,9 @@
 
 namespace
 {
+// The plug-in's parameters: this program links none of its code to count them.
+constexpr size_t parameterCount = 19;
+
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
@@ -112,6 +115,7 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
         { "FlushOn", { "Off", "On" } },
         { "CompOn", { "Off", "On" } },
         { "FlushSyncOn", { "Off", "On" } },
+        { "FlushMatch", { "Off", "On" } },
     };
 
     for (const auto& [id, labels] : expectedLabels)
@@ -170,7 +174,7 @@ TEST_F (Lv2Plugin, ReportsEveryValueOnceAfterInstantiation)
     instance.run (256);
     const auto first = instance.patchSets();
     const auto declared = declaredDefaults();
-    ASSERT_EQ (declared.size(), 17u);
+    ASSERT_EQ (declared.size(), parameterCount);
     EXPECT_EQ (first.size(), declared.size());
     EXPECT_TRUE (sameValues (first, declared));
 
@@ -306,7 +310,7 @@ TEST_F (Lv2Plugin, RunAllocatesNothingFromTheFirstRunOn)
                     firstRunReports = instance.patchSets().size();
             }
 
-            EXPECT_EQ (firstRunReports, 17u) << "the first run sends every value";
+            EXPECT_EQ (firstRunReports, parameterCount) << "the first run sends every value";
             EXPECT_EQ (allocations, 0);
         }
     }
