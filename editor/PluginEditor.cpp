@@ -22,6 +22,34 @@ juce::Image loadImage (const char* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
+// The background last drawn, by any window of the process: a window reopened (or a
+// second instance's) at the same size shows it without drawing it again. Message
+// thread only; kept until the framework shuts down.
+class DrawnBackground : public juce::DeletedAtShutdown
+{
+public:
+    ~DrawnBackground() override { clearSingletonInstance(); }
+
+    juce::Image at (float pixelsPerUnit)
+    {
+        if (image.isNull() || std::abs (pixelsPerUnit - drawnAt) > 1.0e-6f)
+        {
+            image = BackgroundArt::render (EmbeddedFont::artFonts(), pixelsPerUnit);
+            drawnAt = pixelsPerUnit;
+        }
+
+        return image;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DrawnBackground)
+
+private:
+    juce::Image image;
+    float drawnAt = 0.0f;
+};
+
+JUCE_IMPLEMENT_SINGLETON (DrawnBackground)
+
 // Why the store would refuse a name, in a few words for the message box.
 juce::String whyNameIsRefused (const juce::String& name)
 {
@@ -330,7 +358,7 @@ void BrevantAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (backgroundImage.isNull() || std::abs (pixelsPerUnit - backgroundPixelsPerUnit) > 1.0e-6f)
     {
-        backgroundImage = BackgroundArt::render (EmbeddedFont::artFonts(), pixelsPerUnit);
+        backgroundImage = DrawnBackground::getInstance()->at (pixelsPerUnit);
         backgroundPixelsPerUnit = pixelsPerUnit;
     }
 
