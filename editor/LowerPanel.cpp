@@ -112,7 +112,8 @@ void LowerPanel::showPage (Page page)
     tabs[(size_t) page]->setToggleState (true, juce::dontSendNotification);
 
     for (const auto& entry : entries)
-        entry.control->setVisible (entry.page == page);
+        if (entry.control != nullptr)
+            entry.control->setVisible (entry.page == page);
 
     repaint();
 }
@@ -123,7 +124,7 @@ void LowerPanel::paint (juce::Graphics& g)
     g.setColour (ArtPalette::dimText);
 
     for (const auto& entry : entries)
-        if (entry.page == currentPage && entry.caption.isNotEmpty())
+        if (entry.page == currentPage && entry.control != nullptr && entry.caption.isNotEmpty())
             g.drawText (entry.caption, entry.slot.withHeight (Layout::slotCaptionHeight).toFloat(),
                         juce::Justification::centred, false);
 }

@@ -36,8 +36,8 @@ public:
     LowerPanel();
     ~LowerPanel() override;
 
-    // Puts a control (owned by the caller, who keeps it alive as long as the panel)
-    // into a slot of a page: `slot` is one of Layout's page slots, in design units; the
+    // Puts a control (owned by the caller; deleting it takes it out of the panel) into
+    // a slot of a page: `slot` is one of Layout's page slots, in design units; the
     // control gets the slot below its caption. Controls of other pages stay hidden.
     void addControl (Page page, juce::Component& control, juce::Rectangle<int> slot, const juce::String& caption);
 
@@ -56,7 +56,7 @@ private:
     struct Entry
     {
         Page page;
-        juce::Component* control;
+        juce::Component::SafePointer<juce::Component> control; // null once its owner deleted it
         juce::Rectangle<int> slot; // in the panel's own coordinates
         juce::String caption;
     };

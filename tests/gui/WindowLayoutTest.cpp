@@ -273,20 +273,20 @@ TEST_F (WindowLayout, LowerPanelShowsOnePageAtATimeWithItsCaptions)
     EXPECT_EQ (panel.getCurrentPage(), LowerPanel::Page::trigger);
     EXPECT_EQ (captionPixels(), 0);
 
-    juce::Slider threshold ("threshold");
+    auto threshold = std::make_unique<juce::Slider> ("threshold");
     juce::Slider mix ("mix");
-    panel.addControl (LowerPanel::Page::trigger, threshold, Layout::Trigger::threshold, "THRESHOLD");
+    panel.addControl (LowerPanel::Page::trigger, *threshold, Layout::Trigger::threshold, "THRESHOLD");
     panel.addControl (LowerPanel::Page::blend, mix, Layout::Blend::mix, "MIX");
 
-    EXPECT_TRUE (threshold.isVisible());
+    EXPECT_TRUE (threshold->isVisible());
     EXPECT_FALSE (mix.isVisible());
     EXPECT_GT (captionPixels(), 10);
-    EXPECT_EQ (threshold.getBounds() + LowerPanel::designBounds().getPosition(),
+    EXPECT_EQ (threshold->getBounds() + LowerPanel::designBounds().getPosition(),
                Layout::Trigger::threshold.withTrimmedTop (Layout::slotCaptionHeight));
 
     panel.getTab (LowerPanel::Page::blend).triggerClick();
     PixelScan::deliverPendingMessages();
-    EXPECT_FALSE (threshold.isVisible());
+    EXPECT_FALSE (threshold->isVisible());
     EXPECT_TRUE (mix.isVisible());
     EXPECT_EQ (captionPixels(), 0);
 
@@ -294,11 +294,13 @@ TEST_F (WindowLayout, LowerPanelShowsOnePageAtATimeWithItsCaptions)
     for (int index = 0; index < LowerPanel::numPages; ++index)
         EXPECT_EQ (panel.getTab ((LowerPanel::Page) index).getToggleState(), index == (int) LowerPanel::Page::blend);
 
-    // The controls are the caller's: the panel lets go of them first.
-    window.removeChildComponent (&panel);
-    panel.removeChildComponent (&threshold);
-    panel.removeChildComponent (&mix);
-    window.addAndMakeVisible (panel);
+    // A control its owner deletes leaves the page, caption and all.
+    panel.showPage (LowerPanel::Page::trigger);
+    EXPECT_GT (captionPixels(), 10);
+    threshold.reset();
+    EXPECT_EQ (captionPixels(), 0);
+    panel.showPage (LowerPanel::Page::blend);
+    EXPECT_TRUE (mix.isVisible());
 }
 
 TEST_F (WindowLayout, TheLowerPanelTakesClicksOnlyOnItsTabsAndControls)
@@ -337,6 +339,4 @@ TEST_F (WindowLayout, TheLowerPanelTakesClicksOnlyOnItsTabsAndControls)
         EXPECT_EQ (at (Layout::Rhythm::offset.getTopLeft() + juce::Point<int> (25, 5)), window.getName());
         EXPECT_EQ (at ({ Layout::pageTabs.getX() + Layout::pageTabs.getWidth() / 4 - 2, Layout::pageTabs.getCentreY() }), window.getName());
     }
-
-    panel.removeChildComponent (&mix);
 }
