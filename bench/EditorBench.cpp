@@ -1,4 +1,4 @@
-// Times the plug-in window at the scales 0.75, 1 and 2:
+// Times the plug-in window at the scales 0.9 (the smallest), 1 and 2:
 //   - opening it: constructing the editor and painting it once into an image, the first
 //     time in a process (artwork decoded, font made) and again once everything is warm;
 //   - one frame of the live parts: the gain display's refresh, then painting the areas
@@ -33,7 +33,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-const double scales[] { 0.75, 1.0, 2.0 };
+const double scales[] { 0.9, 1.0, 2.0 };
 
 using Clock = std::chrono::steady_clock;
 

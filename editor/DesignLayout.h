@@ -12,16 +12,25 @@ namespace Layout
     constexpr int width = 401;
     constexpr int height = 854;
 
+    // The panels of the background; every control lies inside one of them.
+    inline const R readoutPanel { 8, 60, 385, 124 };
+    inline const R curvePanel { 8, 186, 310, 182 };
+    inline const R crossoverPanel { 322, 186, 71, 256 };
+    inline const R compressorPanel { 8, 372, 310, 86 };
+    inline const R pumpPanel { 8, 462, 385, 240 };
+    inline const R lowerPanel { 8, 706, 385, 140 };
+
     inline const R presetBox { 40, 33, 150, 20 };
     inline const R saveButton { 281, 36, 16, 32 };
     inline const R deleteButton { 306, 36, 16, 32 };
     inline const R previousButton { 224, 36, 16, 32 };
     inline const R nextButton { 246, 36, 16, 32 };
-    inline const R powerButton { 150, 762, 37, 34 };
     inline const R compButton { 64, 380, 60, 54 };
     inline const R compSlider { 122, 379, 187, 62 };
-    inline const R attackWindow { 15, 287, 166, 62 };
-    inline const R releaseWindow { 165, 287, 166, 62 };
+    // The upper thumb's picture reaches to the slider's right edge, so the release
+    // window ends inside the curve panel, clear of the crossover panel.
+    inline const R attackWindow { 15, 287, 150, 62 };
+    inline const R releaseWindow { 165, 287, 150, 62 };
     inline const R syncTimeBox { 285, 136, 100, 33 };
     inline const R crossover { 325, 210, 58, 221 };
     inline const R depthKnob { 50, 465, 102, 94 };
@@ -42,6 +51,55 @@ namespace Layout
     inline const R attackCurveValue { 112, 246, 52, 20 };
     inline const R releaseCurveValue { 261, 246, 52, 20 };
 
+    // The lower panel: the power switch in a column of its own at the left, always
+    // reachable, and beside it pages of further controls behind a row of tabs.
+    inline const R powerColumn { 8, 706, 70, 140 };
+    inline const R powerButton { 24, 744, 37, 34 };
+    inline const R pageTabs { 86, 714, 300, 20 };
+    inline const R page { 86, 740, 300, 100 };
+
+    // One slot of a page: the control's caption across its top, the control below.
+    // A page holds up to six slots in a row, centred on the page.
+    constexpr int maximumSlotsPerPage = 6;
+    constexpr int slotWidth = 50;
+    constexpr int slotCaptionHeight = 14;
+
+    inline R pageSlot (int index, int slotsOnPage)
+    {
+        const int left = page.getCentreX() - slotsOnPage * slotWidth / 2;
+        return { left + index * slotWidth, page.getY(), slotWidth, page.getHeight() };
+    }
+
+    // The slots the pages' controls go into, page by page.
+    namespace Rhythm
+    {
+        inline const R noteFeel = pageSlot (0, 3);
+        inline const R offset = pageSlot (1, 3);
+        inline const R clock = pageSlot (2, 3);
+    }
+
+    namespace Trigger
+    {
+        inline const R mode = pageSlot (0, 6);
+        inline const R threshold = pageSlot (1, 6);
+        inline const R holdOff = pageSlot (2, 6);
+        inline const R note = pageSlot (3, 6);
+        inline const R velocity = pageSlot (4, 6);
+        inline const R align = pageSlot (5, 6);
+    }
+
+    namespace Blend
+    {
+        inline const R mix = pageSlot (0, 2);
+        inline const R loudnessMatch = pageSlot (1, 2);
+    }
+
+    namespace Shape
+    {
+        inline const R choice = pageSlot (0, 3);
+        inline const R undo = pageSlot (1, 3);
+        inline const R redo = pageSlot (2, 3);
+    }
     // Readouts and live captions added to the artwork: each value beside its control and
     // outside every other control's centre. The rate readout and its unit word sit under
     // the RATE caption; the two crossover values stack at the foot of the crossover

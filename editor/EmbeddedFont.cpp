@@ -1,5 +1,7 @@
 #include "editor/EmbeddedFont.h"
 
+#include "editor/BackgroundArt.h"
+
 #include "BinaryData.h"
 
 #include <juce_events/juce_events.h>
@@ -14,16 +16,25 @@ class Holder : public juce::DeletedAtShutdown
 {
 public:
     Holder()
-        : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::basic_sans_serif_7_ttf,
-                                                             (size_t) BinaryData::basic_sans_serif_7_ttfSize))
+        : typeface (decode (BinaryData::basic_sans_serif_7_ttf, BinaryData::basic_sans_serif_7_ttfSize))
     {
-        if (typeface == nullptr)
-            typeface = juce::Font().getTypefacePtr();
+        fonts.light = fonts.regular = typeface;
+        fonts.bold = decode (BinaryData::lato_bold_ttf, BinaryData::lato_bold_ttfSize);
+        fonts.black = decode (BinaryData::lato_black_ttf, BinaryData::lato_black_ttfSize);
+    }
+
+    static juce::Typeface::Ptr decode (const char* data, int size)
+    {
+        if (auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size))
+            return face;
+
+        return juce::Font().getTypefacePtr();
     }
 
     ~Holder() override { clearSingletonInstance(); }
 
     juce::Typeface::Ptr typeface;
+    ArtFonts fonts;
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Holder)
 };
@@ -40,5 +51,11 @@ juce::Typeface::Ptr getTypeface()
 juce::Font withHeight (float height)
 {
     return juce::Font (getTypeface()).withHeight (height);
+}
+
+const ArtFonts& artFonts()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return Holder::getInstance()->fonts;
 }
 } // namespace EmbeddedFont

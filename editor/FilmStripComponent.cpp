@@ -15,13 +15,38 @@ juce::Rectangle<int> twoFrameSource (const juce::Image& strip, bool active)
     return { 0, active ? frameHeight : 0, strip.getWidth(), frameHeight };
 }
 
+// The framework samples a stretched image from the four pixels nearest each point, so
+// a frame shrunk to less than half its size skips pixels: rims and pointers come out
+// jagged. Such a frame is first halved (each pixel the mean of a 2 x 2 block) until it
+// is at most twice the size it is shown at, in physical pixels.
+juce::Image reducedForDrawing (const juce::Image& image, juce::Rectangle<int>& source, juce::Rectangle<float> shown)
+{
+    const auto tooLarge = [&shown] (const juce::Rectangle<int>& area) {
+        return (float) area.getWidth() > 2.0f * shown.getWidth() && (float) area.getHeight() > 2.0f * shown.getHeight();
+    };
+
+    if (! tooLarge (source))
+        return image;
+
+    auto reduced = image.getClippedImage (source);
+
+    while (tooLarge (reduced.getBounds()))
+        reduced = reduced.rescaled (reduced.getWidth() / 2, reduced.getHeight() / 2, juce::Graphics::mediumResamplingQuality);
+
+    source = reduced.getBounds();
+    return reduced;
+}
+
 void drawStretched (juce::Graphics& g, const juce::Image& image,
                     juce::Rectangle<int> source, juce::Rectangle<int> destination)
 {
     if (source.isEmpty() || destination.isEmpty())
         return;
 
-    g.drawImage (image,
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto frame = reducedForDrawing (image, source, destination.toFloat() * physicalScale);
+
+    g.drawImage (frame,
                  destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
                  source.getX(), source.getY(), source.getWidth(), source.getHeight(),
                  false);

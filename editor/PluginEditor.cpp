@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "BinaryData.h"
+#include "editor/BackgroundArt.h"
 #include "editor/DesignLayout.h"
 #include "editor/EmbeddedFont.h"
 #include "editor/ValueText.h"
@@ -34,6 +35,33 @@ void showValuesInTheirUnits (juce::Slider& slider, const juce::Identifier& param
     { return ValueText::parse (parameterId, text).value_or (std::numeric_limits<double>::quiet_NaN()); };
     slider.setTextValueSuffix ({});
 }
+// The background last drawn, by any window of the process: a window reopened (or a
+// second instance's) at the same size shows it without drawing it again. Message
+// thread only; kept until the framework shuts down.
+class DrawnBackground : public juce::DeletedAtShutdown
+{
+public:
+    ~DrawnBackground() override { clearSingletonInstance(); }
+
+    juce::Image at (float pixelsPerUnit)
+    {
+        if (image.isNull() || std::abs (pixelsPerUnit - drawnAt) > 1.0e-6f)
+        {
+            image = BackgroundArt::render (EmbeddedFont::artFonts(), pixelsPerUnit);
+            drawnAt = pixelsPerUnit;
+        }
+
+        return image;
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (DrawnBackground)
+
+private:
+    juce::Image image;
+    float drawnAt = 0.0f;
+};
+
+JUCE_IMPLEMENT_SINGLETON (DrawnBackground)
 
 // Why the store would refuse a name, in a few words for the message box.
 juce::String whyNameIsRefused (const juce::String& name)
@@ -80,6 +108,7 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     // Only the meter's bars are its own; the rest of its area shows the background and
     // must leave the note value box below it to the mouse.
     meter.setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (lowerPanel);
     setUpPresetBar();
     setUpSwitches();
     attachControls();
@@ -413,19 +442,46 @@ double BrevantAudioProcessorEditor::readSizeRatio()
 //==============================================================================
 void BrevantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The cache hands back the image decoded at the first paint.
-    backgroundImage = loadImage (BinaryData::Plindo2_Back_png, BinaryData::Plindo2_Back_pngSize);
+    // What a host's proportion leaves around the design.
+    g.fillAll (ArtPalette::surround);
 
-    g.drawImage (backgroundImage, 0, 0, getWidth(), getHeight(),
-                 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight(), false);
+    // The background is drawn from its vectors at the size it is shown, in physical
+    // pixels, so its captions are as sharp at 2 as at 1; the drawing is kept until that
+    // size changes. The content area's corner lies on whole logical pixels, and the
+    // image is placed one image pixel per physical pixel.
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelsPerUnit = contentScale * physicalScale;
+
+    if (backgroundImage.isNull() || std::abs (pixelsPerUnit - backgroundPixelsPerUnit) > 1.0e-6f)
+    {
+        backgroundImage = DrawnBackground::getInstance()->at (pixelsPerUnit);
+        backgroundPixelsPerUnit = pixelsPerUnit;
+    }
+
+    if (backgroundImage.isValid())
+        g.drawImageTransformed (backgroundImage,
+                                juce::AffineTransform::scale (1.0f / physicalScale)
+                                    .translated ((float) contentArea.getX(), (float) contentArea.getY()));
 }
 
 void BrevantAudioProcessorEditor::resized()
 {
-    const float scale = (float) getWidth() / (float) designWidth;
+    // The largest scale at which the whole design fits; a host that gives the window
+    // another proportion gets the design centred in it.
+    const float scale = juce::jmin ((float) getWidth() / (float) designWidth, (float) getHeight() / (float) designHeight);
+    const int shownWidth = juce::roundToInt ((float) designWidth * scale);
+    const int shownHeight = juce::roundToInt ((float) designHeight * scale);
+    contentArea = { (getWidth() - shownWidth) / 2, (getHeight() - shownHeight) / 2, shownWidth, shownHeight };
+    contentScale = scale;
 
+    // The design's width over 401 in the window, whatever the window's proportion, so
+    // that the window reopens with the design at the size it was seen (and, for every
+    // window in the design's proportion, at the width it had).
     if (auto* file = settings.getCommonSettings (true))
-        file->setValue (sizeRatioKey, (double) scale);
+        file->setValue (sizeRatioKey, (double) ((float) contentArea.getWidth() / (float) designWidth));
+
+    const auto designToWindow = juce::AffineTransform::scale (scale)
+                                    .translated ((float) contentArea.getX(), (float) contentArea.getY());
 
     const std::pair<juce::Component*, juce::Rectangle<int>> layout[] {
         { &presetComboBox, Layout::presetBox },
@@ -460,6 +516,7 @@ void BrevantAudioProcessorEditor::resized()
         { crossoverLowLabel.get(), Layout::crossoverLowValue },
         { &rateUnitCaption, Layout::rateUnitCaption },
         { &transportHint, Layout::transportHint },
+        { &lowerPanel, LowerPanel::designBounds() },
     };
 
     // Children keep their design bounds and are drawn scaled, so none of them has to
@@ -467,11 +524,11 @@ void BrevantAudioProcessorEditor::resized()
     for (const auto& [component, bounds] : layout)
     {
         component->setBounds (bounds);
-        component->setTransform (juce::AffineTransform::scale (scale));
+        component->setTransform (designToWindow);
     }
 
     // The bubble places itself on its slider, in the same design coordinates.
-    valueBubble.setTransform (juce::AffineTransform::scale (scale));
+    valueBubble.setTransform (designToWindow);
 
     for (auto* knob : { depthKnob.get(), gainSlider.get(), attackBiasKnob.get(), releaseBiasKnob.get() })
         knob->setMouseDragSensitivity (fineDragSensitivity);

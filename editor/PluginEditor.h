@@ -3,6 +3,7 @@
 #include "editor/DoubleParameterSlider.h"
 #include "editor/DynamicDisplay.h"
 #include "editor/FilmStripComponent.h"
+#include "editor/LowerPanel.h"
 #include "editor/MeterComponent.h"
 #include "editor/PresetLookAndFeel.h"
 #include "editor/SliderAttachedLabel.h"
@@ -19,7 +20,12 @@
 
 // The plug-in's window: every control drawn from the embedded artwork on a fixed
 // 401 x 854 design that scales uniformly with the window, the preset bar, the output
-// meter and the live gain display. The scale is remembered in a small settings file.
+// meter, the live gain display and the lower panel's pages. The scale is remembered in
+// a small settings file.
+//
+// Dragging the corner keeps the design's proportion. A host may give the window any
+// size at all: the design is then shown as large as fits, centred, and the rest is
+// filled with the surround colour.
 //
 // Members are declared so that they are destroyed in a safe order: attachments before
 // the controls they bind, controls before the look-and-feels they use.
@@ -34,11 +40,13 @@ public:
 
     static constexpr int designWidth = 401;
     static constexpr int designHeight = 854;
-    static constexpr int minimumWidth = 133;
-    static constexpr int minimumHeight = 284;
+    // Below 0.9 the 10-pixel captions of the design fall under 9 pixels.
+    static constexpr double minimumSizeRatio = 0.9;
+    static constexpr int minimumWidth = 361;  // 401 x 0.9, rounded up
+    static constexpr int minimumHeight = 769; // 854 x 0.9, rounded up
     static constexpr int maximumWidth = 802;
     static constexpr int maximumHeight = 1708;
-    static constexpr double defaultSizeRatio = 0.75;
+    static constexpr double defaultSizeRatio = 1.0;
     static constexpr const char* sizeRatioKey = "sizeRatio";
 
     explicit BrevantAudioProcessorEditor (BrevantAudioProcessor& p);
@@ -62,6 +70,18 @@ public:
     // The window size a stored ratio opens at. A missing, unreadable or absurd ratio
     // falls back to the default or the nearest size the window allows.
     static juce::Rectangle<int> sizeForRatio (double ratio);
+
+    // Where the design is shown in the window: as large as fits, centred, on whole pixels.
+    juce::Rectangle<int> getContentArea() const noexcept { return contentArea; }
+
+    // Window pixels per design unit.
+    float getContentScale() const noexcept { return contentScale; }
+
+    // The background as last drawn: rendered from its vector drawing at the size shown
+    // (in physical pixels), and again whenever that size changes.
+    const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+
+    LowerPanel& getLowerPanel() noexcept { return lowerPanel; }
 
     // The dialog of the preset bar that is open (save, delete or a message), if any.
     juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
@@ -95,6 +115,9 @@ private:
     void closeDialog();
 
     juce::Image backgroundImage;
+    float backgroundPixelsPerUnit = 0.0f;
+    juce::Rectangle<int> contentArea { designWidth, designHeight };
+    float contentScale = 1.0f;
     BrevantAudioProcessor& audioProcessor;
     PresetManager& presetManager;
 
@@ -139,6 +162,7 @@ private:
 
     MeterComponent meter;
     DynamicDisplay dynamicDisplay;
+    LowerPanel lowerPanel;
     juce::ApplicationProperties settings;
 
     // Declared last so that a dialog still open goes first, before the look-and-feel it uses.

@@ -24,9 +24,9 @@ packages=(
     fonts-lato
     # a display for editor tests and screenshots
     xvfb xauth
-    # screenshots of the Standalone (scripts/render-screenshots.sh): an audio server
-    # without sound hardware, clicks and key presses, screen capture
-    jackd2 xdotool imagemagick
+    # screenshots of the Standalone and of the LV2 in jalv (scripts/render-screenshots.sh):
+    # an audio server without sound hardware, clicks and key presses, screen capture
+    jackd2 xdotool imagemagick jalv
 )
 
 for group in "$@"; do

@@ -3,10 +3,17 @@
 # running through a JACK server on its dummy driver (no sound hardware needed) and a
 # metronome playing into the plug-in, so the gain display and the meter move:
 #
-#   window-0.75x.png, window-1x.png, window-2x.png   the window at three scales
-#   window-1x-later.png                               the same a moment later
-#   preset-menu-1x.png                                the preset menu open
-#   save-dialog-1x.png                                the save dialog open
+#   window-0.9x.png, window-1x.png,        the window at four scales (0.9 is the
+#   window-1.5x.png, window-2x.png          smallest, where captions stay readable)
+#   window-1x-later.png                     the same a moment later
+#   preset-menu-1x.png                      the preset menu open
+#   save-dialog-1x.png                      the save dialog open
+#
+# and the LV2 in jalv.gtk3 (its window embedded in jalv's, below jalv's menu bar), as
+# it opens and after jalv's window is given each size in turn:
+#
+#   lv2-jalv-open.png, lv2-jalv-700x700.png, lv2-jalv-302x1100.png,
+#   lv2-jalv-200x452.png, lv2-jalv-802x1733.png
 #
 #   scripts/render-screenshots.sh [output-folder] [--docs]
 #
@@ -22,6 +29,7 @@ if [ "${1:-}" = "--inside" ]; then
     shift
     out=$1
     standalone=$2
+    lv2_folder=$3
 
     pids=()
     cleanup() {
@@ -51,17 +59,19 @@ if [ "${1:-}" = "--inside" ]; then
     preset "Gentle Sidechain" 0.4 0 1.5 3 0.5 0.8
     preset "Half Time Swell" 0.75 1 5 4 1.1 1.6
 
-    for scale in 0.75 1 2; do
-        tag="${scale}x"
-        [ "$scale" = 1 ] && tag=1x
-        [ "$scale" = 2 ] && tag=2x
-
+    store_size_ratio() {
         # The editor keeps its size in the file common to all users (root) or the user's own.
         for folder in /var/.Plindo2 "$HOME/.Plindo2"; do
             mkdir -p "$folder" 2>/dev/null &&
-                printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="sizeRatio" val="%s"/>\n</PROPERTIES>\n' "$scale" \
+                printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="sizeRatio" val="%s"/>\n</PROPERTIES>\n' "$1" \
                     > "$folder/Plindo2.settings" 2>/dev/null || true
         done
+    }
+
+    for scale in 0.9 1 1.5 2; do
+        tag="${scale}x"
+
+        store_size_ratio "$scale"
         # The Standalone's own settings: JACK, input not muted, window at the top left.
         mkdir -p "$HOME/.config"
         cat > "$HOME/.config/Plindo2.settings" <<'XML'
@@ -89,8 +99,9 @@ XML
 
         # Where the editor sits: the bottom of the window, inside its border.
         eval "$(xdotool getwindowgeometry --shell "$window")"
-        editorWidth=$(awk -v s="$scale" 'BEGIN { printf "%d", 401 * s + 0.001 }')
-        editorHeight=$(awk -v s="$scale" 'BEGIN { printf "%d", 854 * s + 0.001 }')
+        # (The smallest window is 361 x 769.)
+        editorWidth=$(awk -v s="$scale" 'BEGIN { w = int(401 * s + 0.001); printf "%d", w < 361 ? 361 : w }')
+        editorHeight=$(awk -v s="$scale" 'BEGIN { h = int(854 * s + 0.001); printf "%d", h < 769 ? 769 : h }')
         border=$(( (WIDTH - editorWidth) / 2 ))
         editorX=$(( X + border ))
         editorY=$(( Y + HEIGHT - border - editorHeight ))
@@ -132,6 +143,30 @@ XML
         kill "$app"
         wait "$app" 2> /dev/null || true
     done
+
+    # The LV2 in jalv: its window is embedded in jalv's (through suil), which is given
+    # the sizes a user or a tiling window manager might give it. The plug-in's design is
+    # to follow each, in proportion and centred.
+    store_size_ratio 1
+    LV2_PATH="$lv2_folder" jalv.gtk3 https://plindo2.trelvik.audio/lv2/plindo2 > "$out/jalv.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    window=$(xdotool search --sync --all --onlyvisible --pid "$app" --name '^Plindo2$' | head -n 1)
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/lv2-jalv-open.png"
+
+    for size in 700x700 302x1100 200x452 802x1733; do
+        xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        [ "${WIDTH}x${HEIGHT}" = "$size" ] || echo "jalv's window is ${WIDTH}x${HEIGHT}, not $size" >&2
+        import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/lv2-jalv-$size.png"
+    done
+
+    grep -i "warning\|critical" "$out/jalv.log" >&2 || true
+    kill "$app"
+    wait "$app" 2> /dev/null || true
     exit 0
 fi
 
@@ -145,12 +180,13 @@ for arg in "$@"; do
 done
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$root/build" --parallel 2 --target Plindo2_Standalone
+cmake --build "$root/build" --parallel 2 --target Plindo2_Standalone Plindo2_LV2
 standalone="$root/build/Plindo2_artefacts/Release/Standalone/Plindo2"
+lv2_folder="$root/build/Plindo2_artefacts/Release/LV2"
 
 mkdir -p "$out"
 bash "$root/tests/run-isolated.sh" xvfb-run -a -s "-screen 0 1400x1900x24" \
-    bash "$root/scripts/render-screenshots.sh" --inside "$out" "$standalone"
+    bash "$root/scripts/render-screenshots.sh" --inside "$out" "$standalone" "$lv2_folder"
 ls -l "$out"/*.png
 
 if [ "$docs" = 1 ]; then

@@ -3,6 +3,7 @@
 // otherwise, so ordinary test runs write nothing.
 #include "BinaryData.h"
 #include "GuiTestHelpers.h"
+#include "editor/DesignLayout.h"
 #include "editor/DynamicDisplay.h"
 #include "editor/FilmStripComponent.h"
 #include "editor/MeterComponent.h"
@@ -129,7 +130,7 @@ TEST (ControlGallery, RendersTheControlsIntoTheGivenFolder)
         power.setSize (37, 34);
         comp.setSize (60, 54);
         power.setToggleState (true, juce::dontSendNotification);
-        drawOn (canvas, power, { 150, 762 }, scale);
+        drawOn (canvas, power, Layout::powerButton.getPosition(), scale);
         drawOn (canvas, comp, { 64, 380 }, scale);
 
         const std::pair<const char*, int> presetButtons[] {

@@ -336,3 +336,41 @@ TEST (StripToggleButton, ClickTogglesIt)
         EXPECT_EQ (button.getToggleState(), expected);
     }
 }
+
+TEST (FilmStripKnobLookAndFeel, AFrameShownAtAFractionOfItsSizeIsAveragedNotSampled)
+{
+    // Stripes three pixels wide, shown at an eighth of their size: each pixel shown covers
+    // three to five white columns of eight, a mid grey. Sampled from the four nearest
+    // columns, as the framework stretches images, whole pixels come out black or white.
+    constexpr int frameSize = 256;
+    juce::Image strip (juce::Image::ARGB, frameSize, frameSize * FilmStripKnobLookAndFeel::numFrames, true);
+    {
+        juce::Graphics g (strip);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+
+        for (int x = 0; x < frameSize; x += 6)
+            g.fillRect (x, 0, 3, strip.getHeight());
+    }
+
+    FilmStripKnobLookAndFeel look (strip, frameSize, frameSize);
+    juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+    knob.setLookAndFeel (&look);
+    knob.setBounds (0, 0, frameSize / 8, frameSize / 8);
+
+    const auto image = render (knob);
+    int darkest = 255, brightest = 0;
+
+    for (int y = 2; y < image.getHeight() - 2; ++y)
+    {
+        for (int x = 2; x < image.getWidth() - 2; ++x)
+        {
+            darkest = juce::jmin (darkest, (int) image.getPixelAt (x, y).getRed());
+            brightest = juce::jmax (brightest, (int) image.getPixelAt (x, y).getRed());
+        }
+    }
+
+    EXPECT_GE (darkest, 80);
+    EXPECT_LE (brightest, 175);
+    knob.setLookAndFeel (nullptr);
+}

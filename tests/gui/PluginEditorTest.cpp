@@ -65,26 +65,30 @@ TEST_F (PluginEditor, OpensAtTheStoredScaleAndRemembersTheOneItEndsAt)
 
     // A window reopens at the width it was closed at, its height following from the
     // width. The stored ratio is that width / 401 in single precision, a hair below it
-    // for 300, 133 or 142; truncated without care those reopened a pixel narrower, again
-    // and again (133 x 284 shrank for six openings, past the minimum size).
+    // for 361, 363 or 601; truncated without care those reopened a pixel narrower, again
+    // and again (one size shrank for six openings, past the minimum size).
     const Row rows[] {
-        { "absent", "300 x 640", "300 x 638" },
-        { "0.75", "300 x 640", "300 x 638" },
-        { "0.748129665851593", "300 x 638", "300 x 638" },
-        { "0.7456359267234802", "299 x 636", "299 x 636" },
-        { "0.3316708207130432", "133 x 284", "133 x 284" },
-        { "0.35411471128463745", "142 x 302", "142 x 302" },
+        { "absent", "401 x 854", "401 x 854" },
         { "1.0", "401 x 854", "401 x 854" },
+        { "1.5", "601 x 1281", "601 x 1279" },
+        { "1.4987531900405884", "601 x 1279", "601 x 1279" },
+        { "0.9052368998527527", "363 x 773", "363 x 773" },
+        { "0.9127181768417358", "366 x 779", "366 x 779" },
+        { "0.9002493619918823", "361 x 769", "361 x 769" },
         { "2.0", "802 x 1708", "802 x 1708" },
-        // Outside the window's limits (a hand-edited or damaged file): the nearest size.
+        // Below the size where the captions stay readable (a file from an earlier
+        // release allowed a third), or outside the window's limits (a hand-edited or
+        // damaged file): the nearest size.
+        { "0.75", "361 x 769", "361 x 769" },
+        { "0.9", "361 x 769", "361 x 769" },
         { "5.0", "802 x 1708", "802 x 1708" },
-        { "0.1", "133 x 284", "133 x 284" },
+        { "0.1", "361 x 769", "361 x 769" },
         // Not a usable ratio at all: the default.
-        { "-1", "300 x 640", "300 x 638" },
-        { "0", "300 x 640", "300 x 638" },
-        { "nan", "300 x 640", "300 x 638" },
-        { "inf", "300 x 640", "300 x 638" },
-        { "tall", "300 x 640", "300 x 638" },
+        { "-1", "401 x 854", "401 x 854" },
+        { "0", "401 x 854", "401 x 854" },
+        { "nan", "401 x 854", "401 x 854" },
+        { "inf", "401 x 854", "401 x 854" },
+        { "tall", "401 x 854", "401 x 854" },
     };
 
     for (const auto& row : rows)
@@ -114,13 +118,13 @@ TEST_F (PluginEditor, ResizingKeepsTheProportionWithinTheLimitsAndScalesEveryChi
     ASSERT_NE (limits, nullptr);
     EXPECT_TRUE (window.isResizable());
 
-    for (const auto requested : { juce::Rectangle<int> (100, 200), { 5000, 5000 }, { 600, 900 }, { 133, 2000 } })
+    for (const auto requested : { juce::Rectangle<int> (100, 200), { 5000, 5000 }, { 600, 900 }, { 133, 2000 }, { 361, 2000 } })
     {
         SCOPED_TRACE (requested.toString());
         limits->setBoundsForComponent (&window, requested, false, false, true, true);
 
-        EXPECT_GE (window.getWidth(), 133);
-        EXPECT_GE (window.getHeight(), 284);
+        EXPECT_GE (window.getWidth(), 361);
+        EXPECT_GE (window.getHeight(), 769);
         EXPECT_LE (window.getWidth(), 802);
         EXPECT_LE (window.getHeight(), 1708);
         EXPECT_NEAR ((double) window.getWidth() / window.getHeight(), 401.0 / 854.0, 0.005);

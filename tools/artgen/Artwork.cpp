@@ -394,6 +394,11 @@ void paintVerticalBar (Graphics& g, Rectangle<float> frame)
 }
 } // namespace
 
+Image renderBackground (const ArtFonts& fonts)
+{
+    return BackgroundArt::render (fonts, 1.0f);
+}
+
 std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts)
 {
     std::vector<ArtImage> art;

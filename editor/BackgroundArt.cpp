@@ -1,9 +1,12 @@
-#include "Artwork.h"
+#include "editor/BackgroundArt.h"
+
 #include "editor/DesignLayout.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace juce;
+namespace Palette = ArtPalette;
 
 namespace
 {
@@ -105,20 +108,28 @@ void paintMeterTracks (Graphics& g, const ArtFonts& fonts)
     for (int bar = 0; bar < 2; ++bar)
     {
         const float y = (float) Layout::meter.getY() + 54.0f * scaleY + 9.0f * (float) bar;
-        caption (g, fonts, bar == 0 ? "L" : "R", RF (x - 16.0f, y - 3.0f, 10.0f, 10.0f), Justification::centred, Palette::dimText, 8.0f);
+        caption (g, fonts, bar == 0 ? "L" : "R", RF (x - 16.0f, y - 3.5f, 10.0f, 11.0f), Justification::centred, Palette::dimText, 9.0f);
     }
     caption (g, fonts, "OUTPUT", RF (x - 4.0f, 90.0f, w + 8.0f, 11.0f), Justification::centredTop, Palette::lavender, 10.0f);
 }
 
+// Where the groove of a horizontal range slider begins and ends: its thumbs travel
+// between half its height from the left and 0.6 of its height from the right, and
+// their art sits 8 pixels right of the thumb position at the left end, 14 at the right.
+std::pair<float, float> rangeGrooveEnds (Layout::R slider)
+{
+    const float height = (float) slider.getHeight();
+    const float left = (float) slider.getX() + (float) (int) (0.5f * height) + 8.0f;
+    const float right = (float) slider.getRight() - (float) (int) (0.6f * height) + 14.0f;
+    return { left, right };
+}
+
 void paintRangeGrooves (Graphics& g)
 {
-    // Horizontal range sliders: thumbs travel between 31 and 129 pixels from the left
-    // and are centred 32 pixels below the slider's top (their art sits 8 pixels right of
-    // the thumb position).
+    // Horizontal range sliders: thumbs are centred 32 pixels below the slider's top.
     for (auto slider : { Layout::attackWindow, Layout::releaseWindow })
     {
-        const float left = (float) slider.getX() + 31.0f + 8.0f;
-        const float right = (float) slider.getX() + 129.0f + 14.0f;
+        const auto [left, right] = rangeGrooveEnds (slider);
         groove (g, RF (left - 4.0f, (float) slider.getY() + 32.0f - 3.0f, right - left + 8.0f, 6.0f));
     }
 
@@ -138,54 +149,22 @@ void paintKnobShadow (Graphics& g, Layout::R knob, float frameWidth, float frame
                                        Colours::transparentBlack, c.x + rx * 1.15f, c.y, true));
     g.fillEllipse (c.x - rx * 1.2f, c.y - ry * 1.1f, rx * 2.4f, ry * 2.4f);
 }
-// The footer's emblem: three cycles of the pump's dip and recovery, as the display draws it.
-void paintPumpEmblem (Graphics& g, RF area)
-{
-    Path line;
-    const int steps = 180;
-    for (int i = 0; i <= steps; ++i)
-    {
-        const float t = (float) i / (float) steps;
-        const float phase = std::fmod (t * 3.0f, 1.0f);
-        const float gain = phase < 0.1f ? 1.0f - 0.85f * phase / 0.1f
-                                        : 0.15f + 0.85f * std::pow ((phase - 0.1f) / 0.9f, 0.55f);
-        const Point<float> p (area.getX() + t * area.getWidth(), area.getBottom() - gain * area.getHeight());
-        if (i == 0)
-            line.startNewSubPath (p);
-        else
-            line.lineTo (p);
-    }
-
-    Path fill (line);
-    fill.lineTo (area.getBottomRight());
-    fill.lineTo (area.getBottomLeft());
-    fill.closeSubPath();
-    g.setGradientFill (ColourGradient (Palette::magenta.withAlpha (0.10f), 0.0f, area.getY(),
-                                       Palette::magenta.withAlpha (0.0f), 0.0f, area.getBottom(), false));
-    g.fillPath (fill);
-
-    g.setGradientFill (ColourGradient (Palette::purple.withAlpha (0.5f), area.getX(), 0.0f,
-                                       Palette::hotMagenta.withAlpha (0.7f), area.getRight(), 0.0f, false));
-    g.strokePath (line, PathStrokeType (1.5f, PathStrokeType::curved, PathStrokeType::rounded));
-}
 } // namespace
 
-Image renderBackground (const ArtFonts& fonts)
+namespace BackgroundArt
 {
-    Image image (Image::ARGB, Layout::width, Layout::height, true, SoftwareImageType());
-    Graphics g (image);
-    const auto bounds = image.getBounds().toFloat();
+void paint (Graphics& g, const ArtFonts& fonts)
+{
+    const RF bounds (0.0f, 0.0f, (float) Layout::width, (float) Layout::height);
 
     g.setGradientFill (ColourGradient (Colour (0xff1d1c22), 0.0f, 0.0f, Colour (0xff111014), 0.0f, bounds.getBottom(), false));
-    g.fillAll();
+    g.fillRect (bounds);
 
-    // Sections: presets and read-outs, pump curve, compressor, pump, master.
-    panel (g, RF (8.0f, 60.0f, 385.0f, 124.0f));
-    panel (g, RF (8.0f, 186.0f, 310.0f, 182.0f));
-    panel (g, RF (322.0f, 186.0f, 71.0f, 256.0f));
-    panel (g, RF (8.0f, 372.0f, 310.0f, 86.0f));
-    panel (g, RF (8.0f, 462.0f, 385.0f, 240.0f));
-    panel (g, RF (8.0f, 706.0f, 385.0f, 140.0f));
+    // Sections: presets and read-outs, pump curve, crossover, compressor, pump, and the
+    // lower panel of power switch and pages.
+    for (auto area : { Layout::readoutPanel, Layout::curvePanel, Layout::crossoverPanel,
+                       Layout::compressorPanel, Layout::pumpPanel, Layout::lowerPanel })
+        panel (g, toFloat (area));
 
     paintTitle (g, fonts);
 
@@ -207,12 +186,16 @@ Image renderBackground (const ArtFonts& fonts)
     captionAt (g, fonts, "ATTACK CURVE", (float) Layout::attackCurveKnob.getCentreX(), 192.0f);
     captionAt (g, fonts, "RELEASE CURVE", (float) Layout::releaseCurveKnob.getCentreX(), 192.0f);
     paintRangeGrooves (g);
-    captionAt (g, fonts, "ATTACK WINDOW", (float) Layout::attackWindow.getX() + 88.0f, 353.0f, Palette::dimText, 10.0f);
-    captionAt (g, fonts, "RELEASE WINDOW", (float) Layout::releaseWindow.getX() + 88.0f, 353.0f, Palette::dimText, 10.0f);
+    for (const auto& [text, slider] : { std::pair<const char*, Layout::R> { "ATTACK WINDOW", Layout::attackWindow },
+                                        { "RELEASE WINDOW", Layout::releaseWindow } })
+    {
+        const auto [left, right] = rangeGrooveEnds (slider);
+        captionAt (g, fonts, text, (left + right) * 0.5f, 353.0f, Palette::dimText, 10.0f);
+    }
 
     captionAt (g, fonts, "CROSSOVER", (float) Layout::crossover.getCentreX(), 192.0f, Palette::lavender, 10.0f);
-    caption (g, fonts, "HI", RF (380.0f, 232.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
-    caption (g, fonts, "LO", RF (380.0f, 395.0f, 13.0f, 10.0f), Justification::centredLeft, Palette::dimText, 8.0f);
+    caption (g, fonts, "HI", RF (379.0f, 231.5f, 14.0f, 11.0f), Justification::centredLeft, Palette::dimText, 9.0f);
+    caption (g, fonts, "LO", RF (379.0f, 394.5f, 14.0f, 11.0f), Justification::centredLeft, Palette::dimText, 9.0f);
 
     // Compressor.
     captionAt (g, fonts, "COMPRESSOR", (float) Layout::compButton.getCentreX(), 444.0f, Palette::dimText, 10.0f);
@@ -228,9 +211,25 @@ Image renderBackground (const ArtFonts& fonts)
 
     captionAt (g, fonts, "TEMPO SYNC", (float) Layout::syncSwitch.getCentreX(), (float) Layout::syncSwitch.getY() - 16.0f);
 
-    // Master.
-    captionAt (g, fonts, "POWER", (float) Layout::powerButton.getCentreX(), 800.0f);
-    paintPumpEmblem (g, RF (222.0f, 748.0f, 150.0f, 56.0f));
+    // Lower panel: the power switch's column, set off from the pages by a rule.
+    captionAt (g, fonts, "POWER", (float) Layout::powerButton.getCentreX(), (float) Layout::powerButton.getBottom() + 6.0f);
+    const auto rule = toFloat (Layout::powerColumn).removeFromRight (1.0f).reduced (0.0f, 14.0f);
+    g.setColour (Colours::black.withAlpha (0.35f));
+    g.fillRect (rule);
+    g.setColour (Colours::white.withAlpha (0.05f));
+    g.fillRect (rule.translated (1.0f, 0.0f));
+}
 
+Image render (const ArtFonts& fonts, float pixelsPerUnit)
+{
+    if (! std::isfinite (pixelsPerUnit) || pixelsPerUnit <= 0.0f)
+        return {};
+
+    const auto size = [pixelsPerUnit] (int units) { return juce::jmax (1, (int) std::ceil ((float) units * pixelsPerUnit - 0.001f)); };
+    Image image (Image::ARGB, size (Layout::width), size (Layout::height), true, SoftwareImageType());
+    Graphics g (image);
+    g.addTransform (AffineTransform::scale (pixelsPerUnit));
+    paint (g, fonts);
     return image;
 }
+} // namespace BackgroundArt
