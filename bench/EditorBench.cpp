@@ -140,9 +140,7 @@ double displayFrame (BrevantAudioProcessorEditor& editor, juce::Image& canvas)
     auto& meter = *findChild<MeterComponent> (editor);
 
     juce::RectangleList<int> dirty (display.getBoundsInParent());
-
-    for (auto* strip : meter.getChildren())
-        dirty.add (editor.getLocalArea (strip, strip->getLocalBounds()));
+    dirty.add (meter.getBoundsInParent());
 
     const auto start = threadMilliseconds();
     display.timerCallback();
