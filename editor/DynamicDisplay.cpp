@@ -4,8 +4,8 @@ namespace
 {
 constexpr float lineThickness = 4.0f;
 
-// A column whose gains span less than this many pixels is drawn as one point, so that
-// a smooth slope is a straight line rather than a staircase.
+// How far a column's extreme may reach past the line through its neighbours before it
+// is drawn out to.
 constexpr float flatColumnPixels = 2.0f;
 } // namespace
 
@@ -106,49 +106,40 @@ void DynamicDisplay::buildCurve()
     if (numColumns < 2)
         return;
 
-    // The earliest column on the left, the latest on the right. A column with a wide
-    // range is a vertical stroke entered at the end nearer the line so far.
-    auto previousY = 0.0f;
+    // Pixel x shows column numColumns - 1 - x: the earliest on the left.
+    auto middleAt = [this, numColumns] (int x) {
+        const auto& column = columns[(size_t) (numColumns - 1 - juce::jlimit (0, numColumns - 1, x))];
+        return (yForGain (column.highest) + yForGain (column.lowest)) * 0.5f;
+    };
 
+    // The line runs through each column's middle. Where a column reaches further than
+    // the line to its neighbours does (a dip or a jump shorter than a column), the line
+    // goes out to that extreme and back, so nothing the gain did is hidden; a steep but
+    // smooth stretch stays a straight line instead of a staircase.
     for (int x = 0; x < numColumns; ++x)
     {
         const auto& column = columns[(size_t) (numColumns - 1 - x)];
         const auto top = yForGain (column.highest);
         const auto bottom = yForGain (column.lowest);
+        const auto middle = (top + bottom) * 0.5f;
+        const auto previous = middleAt (x - 1), next = middleAt (x + 1);
+        const auto lineTop = juce::jmin (previous, next, middle);
+        const auto lineBottom = juce::jmax (previous, next, middle);
         const auto fx = (float) x;
 
-        if (bottom - top < flatColumnPixels)
-        {
-            const auto middle = (top + bottom) * 0.5f;
-
-            if (x == 0)
-                curve.startNewSubPath (fx, middle);
-            else
-                curve.lineTo (fx, middle);
-
-            previousY = middle;
-            continue;
-        }
-
         if (x == 0)
-        {
-            // Nothing before it: leave towards the next column.
-            const auto& next = columns[(size_t) (numColumns - 2)];
-            const auto nextY = (yForGain (next.highest) + yForGain (next.lowest)) * 0.5f;
-            previousY = std::abs (nextY - top) < std::abs (nextY - bottom) ? bottom : top;
-        }
-
-        const bool downwards = std::abs (previousY - top) <= std::abs (previousY - bottom);
-        const auto entry = downwards ? top : bottom;
-        const auto exit = downwards ? bottom : top;
-
-        if (x == 0)
-            curve.startNewSubPath (fx, entry);
+            curve.startNewSubPath (fx, middle);
         else
-            curve.lineTo (fx, entry);
+            curve.lineTo (fx, middle);
 
-        curve.lineTo (fx, exit);
-        previousY = exit;
+        for (const auto extreme : { top, bottom })
+        {
+            if (extreme < lineTop - flatColumnPixels || extreme > lineBottom + flatColumnPixels)
+            {
+                curve.lineTo (fx, extreme);
+                curve.lineTo (fx, middle);
+            }
+        }
     }
 }
 

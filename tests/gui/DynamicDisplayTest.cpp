@@ -215,8 +215,14 @@ TEST (DynamicDisplay, SmoothGainIsDrawnWithoutBreaks)
                     << "the line jumps between x = " << x - 1 << " (" << previous.first << " … " << previous.last
                     << ") and x = " << x << " (" << run.first << " … " << run.last << ")";
 
+            previous = run;
+
             // Pixel column x shows column designWidth - 1 - x, counted back from the end:
-            // the heights of its first and last sample lie inside the stroke there.
+            // the heights of its first and last sample lie inside the stroke there (the
+            // line starts at the middle of the first column, so not before it).
+            if (x == 0)
+                continue;
+
             const auto column = designWidth - 1 - x;
             const auto firstSample = end - (std::int64_t) (column + 1) * per;
             const auto lastSample = firstSample + per - 1;
@@ -227,8 +233,6 @@ TEST (DynamicDisplay, SmoothGainIsDrawnWithoutBreaks)
                 ASSERT_GE (expectedY, (float) run.first - 1.0f) << "x = " << x;
                 ASSERT_LE (expectedY, (float) run.last + 2.0f) << "x = " << x;
             }
-
-            previous = run;
         }
 
         // The line itself: consecutive points never further apart than one pixel
