@@ -14,9 +14,9 @@
 // The picture always ends at the newest gain the audio thread has written, and each
 // column keeps the lowest and highest gain of a fixed run of samples, cut at multiples
 // of the history's running count: a refresh shifts the picture by whole columns and
-// never shows two stretches of time side by side. A column drawn as a vertical stroke
-// from its highest to its lowest gain keeps a dip shorter than a column visible at its
-// full depth.
+// never shows two stretches of time side by side. The line runs through the middle of
+// each column and out to a column's extreme where its neighbours do not reach it, so a
+// dip shorter than a column still shows at its full depth.
 //
 // The history is shared with the audio thread through a try-lock: a refresh that finds
 // it taken is skipped (the picture waits one period), and the audio thread, finding it
