@@ -2,7 +2,7 @@
 //   - opening it: constructing the editor and painting it once into an image, the first
 //     time in a process (artwork decoded, font made) and again once everything is warm;
 //   - one frame of the live parts: the gain display's refresh, then painting the areas
-//     its timer and the meter's timers mark dirty, as the window's peer would;
+//     its timer and the meter's timer mark dirty, as the window's peer would;
 //   - which areas those timers repaint in a real window with audio running.
 // Prints milliseconds, the median of several runs: processor time of the message thread
 // (what the window costs the host's interface, whatever else the machine is doing), and
@@ -140,9 +140,7 @@ double displayFrame (BrevantAudioProcessorEditor& editor, juce::Image& canvas)
     auto& meter = *findChild<MeterComponent> (editor);
 
     juce::RectangleList<int> dirty (display.getBoundsInParent());
-
-    for (auto* strip : meter.getChildren())
-        dirty.add (editor.getLocalArea (strip, strip->getLocalBounds()));
+    dirty.add (meter.getBoundsInParent());
 
     const auto start = threadMilliseconds();
     display.timerCallback();
@@ -297,12 +295,9 @@ int main (int argc, char** argv)
 
         auto& display = *findChild<BrevantAudioProcessorEditor::DynamicDisplay> (editor);
         auto& meter = *findChild<MeterComponent> (editor);
-        juce::Rectangle<int> meterBars;
+        const auto meterBars = editor.getLocalArea (&meter, meter.getLocalBounds());
 
-        for (auto* strip : meter.getChildren())
-            meterBars = meterBars.getUnion (editor.getLocalArea (strip, strip->getLocalBounds()));
-
-        std::printf ("  %.2f: window %dx%d, %d paints, largest area %s (display %s, meter bars %s), whole window %d times\n",
+        std::printf ("  %.2f: window %dx%d, %d paints, largest area %s (display %s, meter %s), whole window %d times\n",
                      scale, editor.getWidth(), editor.getHeight(), (int) editor.paintedAreas.size(),
                      largest.toString().toRawUTF8(), display.getBoundsInParent().toString().toRawUTF8(),
                      meterBars.toString().toRawUTF8(), wholeWindow);

@@ -1,5 +1,27 @@
 #include "dsp/GainHistory.h"
 
+void GainHistory::pushRepeated (float gain, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    if (! tryLock())
+    {
+        for (int i = 0; i < count; ++i)
+            park (gain);
+
+        return;
+    }
+
+    if (hasPending)
+        handOverPending();
+
+    for (int i = 0; i < count; ++i)
+        write (gain);
+
+    unlock();
+}
+
 void GainHistory::park (float gain) noexcept
 {
     pending[(std::size_t) (pendingCount % pendingSize)] = gain;
@@ -20,8 +42,7 @@ void GainHistory::handOverPending() noexcept
 
     for (int i = 0; i < count; ++i)
     {
-        ring[(std::size_t) writeIndex] = pending[(std::size_t) slot];
-        writeIndex = writeIndex + 1 < ringSize ? writeIndex + 1 : 0;
+        write (pending[(std::size_t) slot]);
         slot = slot + 1 < pendingSize ? slot + 1 : 0;
     }
 

@@ -91,26 +91,27 @@ void paintDisplayWell (Graphics& g)
 
 void paintMeterTracks (Graphics& g, const ArtFonts& fonts)
 {
-    // The two LED bars of the meter are drawn by 90 x 40 strips at the meter's origin and
-    // 9 pixels below it; their lit rows land on these tracks.
-    const float scaleX = 90.0f / 405.0f, scaleY = 40.0f / 120.0f;
-    const float x = (float) Layout::meter.getX() + 48.0f * scaleX;
-    const float w = (365.0f - 48.0f) * scaleX;
-    const float h = 12.0f * scaleY;
+    // The meter draws its well and bars itself; these lie beneath it: the well, the two
+    // tracks 4 pixels inside it, 4 pixels tall and 9 apart, their L/R captions and the
+    // caption below.
+    const auto meter = toFloat (Layout::meter);
+    const float x = meter.getX() + 4.0f;
+    const float w = meter.getWidth() - 8.0f;
+    const float h = 4.0f;
 
-    well (g, RF (x - 4.0f, (float) Layout::meter.getY() + 54.0f * scaleY - 4.0f, w + 8.0f, h + 9.0f + 8.0f), 4.0f);
+    well (g, meter, 4.0f);
     for (int bar = 0; bar < 2; ++bar)
     {
-        const float y = (float) Layout::meter.getY() + 54.0f * scaleY + 9.0f * (float) bar;
+        const float y = meter.getY() + 4.0f + 9.0f * (float) bar;
         g.setColour (Colour (0xff2a2030));
         g.fillRect (RF (x, y, w, h));
     }
     for (int bar = 0; bar < 2; ++bar)
     {
-        const float y = (float) Layout::meter.getY() + 54.0f * scaleY + 9.0f * (float) bar;
+        const float y = meter.getY() + 4.0f + 9.0f * (float) bar;
         caption (g, fonts, bar == 0 ? "L" : "R", RF (x - 16.0f, y - 3.5f, 10.0f, 11.0f), Justification::centred, Palette::dimText, 9.0f);
     }
-    caption (g, fonts, "OUTPUT", RF (x - 4.0f, 90.0f, w + 8.0f, 11.0f), Justification::centredTop, Palette::lavender, 10.0f);
+    caption (g, fonts, "OUTPUT", RF (meter.getX(), meter.getBottom() + 5.0f, meter.getWidth(), 11.0f), Justification::centredTop, Palette::lavender, 10.0f);
 }
 
 // Where the groove of a horizontal range slider begins and ends: its thumbs travel

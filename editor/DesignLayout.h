@@ -40,7 +40,9 @@ namespace Layout
     inline const R attackCurveKnob { 27, 205, 117, 98 };
     inline const R releaseCurveKnob { 176, 205, 117, 98 };
     inline const R display { 58, 87, 187, 89 };
-    inline const R meter { 297, 50, 270, 120 };
+    // The output meter is its well: two bars and their clip lamps, nothing around them;
+    // below the reach of the preset buttons above it (which take clicks down to y 68).
+    inline const R meter { 303, 68, 80, 21 };
 
     // The tempo-sync switch, beside the rate knob it swaps (one 160 x 111 frame,
     // shown at the same proportions).

@@ -1,5 +1,14 @@
 #include "editor/DynamicDisplay.h"
 
+namespace
+{
+constexpr float lineThickness = 4.0f;
+
+// How far a column's extreme may reach past the line through its neighbours before it
+// is drawn out to.
+constexpr float flatColumnPixels = 2.0f;
+} // namespace
+
 DynamicDisplay::DynamicDisplay (GainHistory& history)
     : gainHistory (history)
 {
@@ -13,103 +22,134 @@ DynamicDisplay::~DynamicDisplay()
 
 void DynamicDisplay::resized()
 {
-    displayHeight = getHeight();
-    displayWidth = getWidth();
-
-    columns.assign ((size_t) juce::jmax (0, displayWidth), 0.0f);
+    columns.assign ((size_t) juce::jmax (0, getWidth()), Column {});
 
     // Reserved once here so that rebuilding the line on every paint reuses the storage.
-    curve.preallocateSpace (3 * displayWidth);
+    curve.preallocateSpace (9 * getWidth() + 9);
+
+    // Show the history at the new width now rather than a flat line until the next tick.
+    refreshColumns();
 }
 
 void DynamicDisplay::timerCallback()
 {
-    bool expected = false;
-
-    if (gainHistory.busy.compare_exchange_strong (expected, true, std::memory_order_acquire))
-    {
-        refreshColumns();
-        gainHistory.busy.store (false, std::memory_order_release);
-    }
-
-    repaint();
+    if (refreshColumns())
+        repaint();
 }
 
-void DynamicDisplay::refreshColumns()
+int DynamicDisplay::samplesPerColumn() const noexcept
 {
+    return GainHistory::ringSize / ((int) columns.size() + 1);
+}
+
+bool DynamicDisplay::refreshColumns()
+{
+    if (! gainHistory.tryLock())
+        return false;
+
     const auto& ring = gainHistory.ring;
-    const int ringSize = (int) ring.size();
+    const int ringSize = GainHistory::ringSize;
     const int numColumns = (int) columns.size();
+    const int perColumn = samplesPerColumn();
 
-    if (ringSize == 0)
-        return;
-
-    // The read position only ever comes from here, but a stray value must not turn
-    // into a read outside the ring.
-    auto wrap = [ringSize] (int position) { return ((position % ringSize) + ringSize) % ringSize; };
-    gainHistory.readIndex = wrap (gainHistory.readIndex);
-
-    if (numColumns > 0)
+    if (numColumns > 0 && perColumn < 1)
     {
-        // Each column averages `perColumn` consecutive entries, but divides by the exact
-        // (fractional) share of the ring, so the whole window maps onto the ring.
-        const float share = (float) ringSize / (float) numColumns;
-        const int perColumn = (int) share;
+        std::fill (columns.begin(), columns.end(), Column { 0.0f, 0.0f });
+    }
+    else if (numColumns > 0)
+    {
+        // The newest column ends at the last boundary the writer has passed; the values
+        // written since then wait for the next refresh.
+        const int unfinished = (int) (gainHistory.numWritten % perColumn);
+        int position = gainHistory.writeIndex - 1 - unfinished;
 
-        if (perColumn >= 1)
+        if (position < 0)
+            position += ringSize;
+
+        for (auto& column : columns)
         {
-            for (int column = 0; column < numColumns; ++column)
+            auto lowest = ring[(size_t) position];
+            auto highest = lowest;
+
+            for (int k = 0; k < perColumn; ++k)
             {
-                const int newest = gainHistory.readIndex - column * perColumn;
-                float sum = 0.0f;
-
-                for (int k = 0; k < perColumn; ++k)
-                {
-                    int position = newest - k;
-
-                    if (position < 0)
-                        position += ringSize;
-
-                    sum += ring[(size_t) position];
-                }
-
-                columns[(size_t) column] = sum / share;
+                const auto gain = ring[(size_t) position];
+                lowest = juce::jmin (lowest, gain);
+                highest = juce::jmax (highest, gain);
+                position = position > 0 ? position - 1 : ringSize - 1;
             }
-        }
-        else
-        {
-            std::fill (columns.begin(), columns.end(), 0.0f);
+
+            column = { lowest, highest };
         }
     }
 
-    // The picture moves by a fixed step per refresh, not with the writer.
-    gainHistory.readIndex = wrap (gainHistory.readIndex + wrap (gainHistory.readStep));
+    gainHistory.unlock();
+    return true;
+}
+
+float DynamicDisplay::yForGain (float gain) const noexcept
+{
+    const auto lowest = (float) getHeight() * 0.99f;
+
+    if (! (gain > 0.0f))
+        return lowest;
+
+    return (1.0f - juce::jmin (gain, 1.0f)) * lowest;
+}
+
+void DynamicDisplay::buildCurve()
+{
+    curve.clear();
+
+    const int numColumns = (int) columns.size();
+
+    if (numColumns < 2)
+        return;
+
+    // Pixel x shows column numColumns - 1 - x: the earliest on the left.
+    auto middleAt = [this, numColumns] (int x) {
+        const auto& column = columns[(size_t) (numColumns - 1 - juce::jlimit (0, numColumns - 1, x))];
+        return (yForGain (column.highest) + yForGain (column.lowest)) * 0.5f;
+    };
+
+    // The line runs through each column's middle. Where a column reaches further than
+    // the line to its neighbours does (a dip or a jump shorter than a column), the line
+    // goes out to that extreme and back, so nothing the gain did is hidden; a steep but
+    // smooth stretch stays a straight line instead of a staircase.
+    for (int x = 0; x < numColumns; ++x)
+    {
+        const auto& column = columns[(size_t) (numColumns - 1 - x)];
+        const auto top = yForGain (column.highest);
+        const auto bottom = yForGain (column.lowest);
+        const auto middle = (top + bottom) * 0.5f;
+        const auto previous = middleAt (x - 1), next = middleAt (x + 1);
+        const auto lineTop = juce::jmin (previous, next, middle);
+        const auto lineBottom = juce::jmax (previous, next, middle);
+        const auto fx = (float) x;
+
+        if (x == 0)
+            curve.startNewSubPath (fx, middle);
+        else
+            curve.lineTo (fx, middle);
+
+        for (const auto extreme : { top, bottom })
+        {
+            if (extreme < lineTop - flatColumnPixels || extreme > lineBottom + flatColumnPixels)
+            {
+                curve.lineTo (fx, extreme);
+                curve.lineTo (fx, middle);
+            }
+        }
+    }
 }
 
 void DynamicDisplay::paint (juce::Graphics& g)
 {
-    const int width = getWidth();
-    const int height = getHeight();
+    buildCurve();
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0));
-    g.fillAll();
-
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white, (float) (width / 2), (float) height,
-                                             juce::Colours::white, (float) (width / 2), 0.0f,
-                                             false));
-    curve.clear();
-
-    if (columns.empty())
+    if (curve.isEmpty())
         return;
 
-    const int numColumns = (int) columns.size();
-    const float lowest = (float) displayHeight * 0.99f;
-
-    // The earliest column on the left, the latest on the right; gain 1 on the top edge.
-    curve.startNewSubPath (0.0f, (1.0f - columns[(size_t) (numColumns - 1)]) * lowest);
-
-    for (int x = 1; x < numColumns; ++x)
-        curve.lineTo ((float) x, (1.0f - columns[(size_t) (numColumns - 1 - x)]) * lowest);
-
-    g.strokePath (curve, juce::PathStrokeType (4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.setColour (juce::Colours::white);
+    g.strokePath (curve, juce::PathStrokeType (lineThickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 }

@@ -7,9 +7,16 @@
 #include <vector>
 
 // Draws the pump's recent gain as a white line: about two seconds of the history that
-// the audio thread fills with one gain per sample, condensed to one value per pixel
-// column. The editor scales the display with a transform, so the number of columns
-// stays at the design width whatever the window size.
+// the audio thread fills with one gain per sample, condensed to one column per pixel.
+// The editor scales the display with a transform, so the number of columns stays at
+// the design width whatever the window size.
+//
+// The picture always ends at the newest gain the audio thread has written, and each
+// column keeps the lowest and highest gain of a fixed run of samples, cut at multiples
+// of the history's running count: a refresh shifts the picture by whole columns and
+// never shows two stretches of time side by side. The line runs through the middle of
+// each column and out to a column's extreme where its neighbours do not reach it, so a
+// dip shorter than a column still shows at its full depth.
 //
 // The history is shared with the audio thread through a try-lock: a refresh that finds
 // it taken is skipped (the picture waits one period), and the audio thread, finding it
@@ -20,6 +27,16 @@ class DynamicDisplay : public juce::Component,
 public:
     static constexpr int refreshIntervalMs = 41;
 
+    // The range of gains one pixel column covers.
+    struct Column
+    {
+        float lowest = 1.0f;
+        float highest = 1.0f;
+
+        bool operator== (const Column& other) const noexcept { return lowest == other.lowest && highest == other.highest; }
+        bool operator!= (const Column& other) const noexcept { return ! operator== (other); }
+    };
+
     explicit DynamicDisplay (GainHistory& history);
     ~DynamicDisplay() override;
 
@@ -27,16 +44,28 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // One averaged gain per pixel column, the latest first.
-    const std::vector<float>& getColumns() const noexcept { return columns; }
+    // One column per pixel, the latest first.
+    const std::vector<Column>& getColumns() const noexcept { return columns; }
+
+    // The number of history entries each column covers at the current width: the
+    // columns plus the newest, still unfinished one fit in the ring. 0 when the width
+    // has more columns than the ring has entries.
+    int samplesPerColumn() const noexcept;
+
+    // The height a gain is drawn at: 1 on the top edge, 0 at 0.99 of the height.
+    // Gains outside 0 … 1 (and not-a-number, as 0) are drawn at the nearest edge.
+    float yForGain (float gain) const noexcept;
+
+    // The line the last paint stroked, for inspection.
+    const juce::Path& getCurve() const noexcept { return curve; }
 
 private:
-    void refreshColumns();
+    // False when the writer held the history and nothing was read.
+    bool refreshColumns();
+    void buildCurve();
 
     GainHistory& gainHistory;
-    int displayHeight = 0;
-    int displayWidth = 0;
-    std::vector<float> columns;
+    std::vector<Column> columns;
     juce::Path curve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicDisplay)

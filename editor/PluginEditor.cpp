@@ -105,9 +105,6 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     syncTimeBox.setLookAndFeel (&tLookAndFeel);
 
     addAndMakeVisible (meter);
-    // Only the meter's bars are its own; the rest of its area shows the background and
-    // must leave the note value box below it to the mouse.
-    meter.setInterceptsMouseClicks (false, true);
     addAndMakeVisible (lowerPanel);
     setUpPresetBar();
     setUpSwitches();

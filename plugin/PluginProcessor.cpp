@@ -178,8 +178,15 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // host's reports stays on the beat when the pump is switched back on.
     updateTransport (buffer.getNumSamples());
 
-    if (! isPrepared || ! followPowerSwitch())
+    if (! isPrepared)
         return;
+
+    if (! followPowerSwitch())
+    {
+        // What is heard now is the input itself: the display shows unity gain.
+        pumper.history.pushRepeated (1.0f, buffer.getNumSamples());
+        return;
+    }
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -222,12 +229,15 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     processMidBand (numChannels, numSamples);
     sumBands (buffer, numSamples);
     loudnessMatch.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
-    meterOutput (buffer, numSamples);
 
     juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
 
     powerFade.blend (buffer.getArrayOfWritePointers(), dryInput.getArrayOfReadPointers(), numChannels, numSamples);
+
+    // After the gain and the power switch's fade: the meter sits beside the gain knob and
+    // must show what is heard.
+    meterOutput (buffer, numChannels, numSamples);
 }
 
 bool BrevantAudioProcessor::followPowerSwitch()
@@ -373,33 +383,53 @@ void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numS
     }
 }
 
-void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples)
+void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
-    if (levelFollowers[0] == nullptr) // not prepared yet
+    if (levelFollowers[0] == nullptr || numChannels <= 0) // not prepared yet
         return;
 
-    auto& left = *levelFollowers[0];
-    const auto* leftSamples = buffer.getReadPointer (0);
+    // Steps the follower over one channel and returns the channel's largest magnitude.
+    auto follow = [&buffer, numSamples] (int channel, EnvelopeFollower& follower) {
+        const auto* samples = buffer.getReadPointer (channel);
+        auto peak = 0.0f;
 
-    if (buffer.getNumChannels() < 2)
-    {
-        // A mono instance drives both meters from its one channel.
         for (int i = 0; i < numSamples; ++i)
         {
-            outLevelL.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
-            outLevelR.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
+            // Not-a-number and infinity count as silence here as in the follower.
+            const auto magnitude = std::abs (samples[i]);
+
+            if (magnitude > peak && magnitude <= std::numeric_limits<float>::max())
+                peak = magnitude;
+
+            follower.step (samples[i]);
         }
+
+        return peak;
+    };
+
+    // The meter only ever lowers `peak` to 0, so losing a race with it costs nothing but
+    // a peak the meter has already taken.
+    auto publish = [] (Level& level, float envelope, float peak) {
+        level.second.store (envelope, std::memory_order_relaxed);
+
+        if (peak > level.peak.load (std::memory_order_relaxed))
+            level.peak.store (peak, std::memory_order_relaxed);
+    };
+
+    auto& left = *levelFollowers[0];
+    const auto leftPeak = follow (0, left);
+    publish (outLevelL, left.envelope, leftPeak);
+
+    // A mono instance drives both meters from its one channel.
+    if (numChannels < 2)
+    {
+        publish (outLevelR, left.envelope, leftPeak);
         return;
     }
 
     auto& right = *levelFollowers[1];
-    const auto* rightSamples = buffer.getReadPointer (1);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        outLevelL.second.store (left.step (leftSamples[i]), std::memory_order_relaxed);
-        outLevelR.second.store (right.step (rightSamples[i]), std::memory_order_relaxed);
-    }
+    const auto rightPeak = follow (1, right);
+    publish (outLevelR, right.envelope, rightPeak);
 }
 
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()

@@ -20,10 +20,13 @@
 class BrevantAudioProcessor : public juce::AudioProcessor
 {
 public:
-    // Output level handed to the meter; the audio thread stores the envelope in `second`.
+    // Output level handed to the meter, after the output gain. The audio thread stores
+    // the envelope in `second` and raises `peak` to the largest sample magnitude it has
+    // seen; the meter takes `peak` back to 0 when it reads it, so no over between two
+    // reads goes unseen.
     struct Level
     {
-        std::atomic<float> first { 0.0f };
+        std::atomic<float> peak { 0.0f };
         std::atomic<float> second { 0.0f };
     };
 
@@ -85,7 +88,9 @@ private:
     void processMidBand (int numChannels, int numSamples);
     void compressMidBand (int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
-    void meterOutput (const juce::AudioBuffer<float>& buffer, int numSamples);
+    // Steps the level followers over the channels the block processed (a mono instance
+    // handed more channels has one: the others were left as they came).
+    void meterOutput (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     std::array<std::unique_ptr<EnvelopeFollower>, 2> levelFollowers;
 

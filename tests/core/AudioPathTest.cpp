@@ -188,7 +188,8 @@ TEST (AudioPath, MonoInstanceDrivesBothLevelsFromItsChannel)
     EXPECT_NEAR (right, left, left * 0.01f);
 }
 
-TEST (AudioPath, LevelsAreTakenBeforeTheOutputGain)
+// The meter sits beside the gain knob: it reads the output after the gain.
+TEST (AudioPath, LevelsAreTakenAfterTheOutputGain)
 {
     auto levelsWithGain = [] (float decibels) {
         auto processor = makePreparedProcessor (48000.0, 256);
@@ -198,7 +199,16 @@ TEST (AudioPath, LevelsAreTakenBeforeTheOutputGain)
         return std::pair { processor->outLevelL.second.load(), processor->outLevelR.second.load() };
     };
 
-    EXPECT_EQ (levelsWithGain (-12.0f), levelsWithGain (0.0f));
+    const auto unity = levelsWithGain (0.0f);
+    ASSERT_GT (unity.first, 0.05f);
+
+    for (const auto decibels : { 6.0f, -12.0f })
+    {
+        const auto gain = juce::Decibels::decibelsToGain (decibels);
+        const auto [left, right] = levelsWithGain (decibels);
+        EXPECT_NEAR (left, unity.first * gain, unity.first * gain * 0.01f) << decibels << " dB";
+        EXPECT_NEAR (right, unity.second * gain, unity.second * gain * 0.01f) << decibels << " dB";
+    }
 }
 
 TEST (AudioPath, RefusesLayoutsOtherThanMatchingMonoOrStereo)

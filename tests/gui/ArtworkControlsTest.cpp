@@ -76,45 +76,37 @@ TEST (ArtworkControls, KnobLooksDrawExactlyTheStripFrameOfTheValue)
 
 TEST (ArtworkControls, MeterShowsTwoBarsNinePixelsApart)
 {
-    const auto led = juce::ImageCache::getFromMemory (BinaryData::pln2_led_png, BinaryData::pln2_led_pngSize);
-    ASSERT_EQ (led.getWidth(), 405);
-    ASSERT_EQ (led.getHeight(), 64 * 120);
-
-    // Three times 405 x 120, so each strip draws its frames one to one.
+    // At its design size the meter's bars are 4 pixels tall, 9 apart, on the tracks the
+    // background draws 4 pixels inside the well.
     BrevantAudioProcessor::Level left, right;
     MeterComponent meter (left, right);
-    meter.setSize (3 * 405, 3 * 120);
+    meter.setSize (80, 21);
 
-    auto opaque = [] (juce::Colour c) { return c.getAlpha() > 128; };
+    auto lit = [] (juce::Colour c) { return c.getAlpha() > 128 && c.getBrightness() > 0.3f; };
 
-    left.second = 1.0f;  // full bar on rows 54 … 65
-    right.second = 0.0f; // 3-pixel stub on rows 63 … 74
-    left.first = 1.0f;   // never shown
-    right.first = 1.0f;
+    left.second = 1.0f;  // the whole first bar
+    right.second = 0.0f; // nothing of the second
+    meter.refresh (0.0);
 
     auto image = GuiTest::render (meter);
-    EXPECT_EQ (GuiTest::countPixels (image, { 0, 0, 405, 54 }, opaque), 0);
-    EXPECT_EQ (GuiTest::countPixels (image, { 0, 75, 405, 60 }, opaque), 0);
-    EXPECT_EQ (GuiTest::countPixels (image, { 405, 0, 3 * 405 - 405, 3 * 120 }, opaque), 0);
-    EXPECT_TRUE (opaque (image.getPixelAt (60, 55)));
-    EXPECT_TRUE (opaque (image.getPixelAt (360, 64)));
-    EXPECT_FALSE (opaque (image.getPixelAt (60, 70)));  // second bar is dark there
-    EXPECT_TRUE (opaque (image.getPixelAt (49, 70)));   // but has its stub
-    EXPECT_FALSE (opaque (image.getPixelAt (52, 70)));
+    EXPECT_EQ (GuiTest::countPixels (image, { 0, 0, 80, 4 }, lit), 0);
+    EXPECT_EQ (GuiTest::countPixels (image, { 4, 4, 64, 4 }, lit), 64 * 4);
+    EXPECT_EQ (GuiTest::countPixels (image, { 4, 13, 64, 4 }, lit), 0);
+    EXPECT_EQ (GuiTest::countPixels (image, { 0, 17, 80, 4 }, lit), 0);
 
-    // Half scale lights about half of the bar (frame 32), in the second bar this time.
+    // Half the full-scale level (-6 dBFS) lights nine tenths of the second bar.
     left.second = 0.0f;
     right.second = 0.5f;
+    meter.refresh (0.0);
     image = GuiTest::render (meter);
 
     int barEnd = 0;
-    for (int x = 0; x < 405; ++x)
-        if (opaque (image.getPixelAt (x, 72)))
+    for (int x = 0; x < 80; ++x)
+        if (lit (image.getPixelAt (x, 15)))
             barEnd = x;
 
-    EXPECT_GT (barEnd, 48 + (365 - 48) * 4 / 10);
-    EXPECT_LT (barEnd, 48 + (365 - 48) * 6 / 10);
-    EXPECT_FALSE (opaque (image.getPixelAt (60, 56))); // first bar back to its stub
+    EXPECT_NEAR (barEnd, 4 + 64 * 0.9, 1.5);
+    EXPECT_EQ (GuiTest::countPixels (image, { 4, 4, 64, 4 }, lit), 0); // first bar dark again
 }
 
 TEST (ArtworkControls, ValueLabelUsesTheEmbeddedFace)

@@ -2,6 +2,7 @@
 // set PLINDO2_CONTROLS_DIR to a folder (scripts/render-controls.sh does). Skipped
 // otherwise, so ordinary test runs write nothing.
 #include "BinaryData.h"
+#include "EditorTestSupport.h"
 #include "GuiTestHelpers.h"
 #include "editor/DesignLayout.h"
 #include "editor/DynamicDisplay.h"
@@ -121,8 +122,9 @@ TEST (ControlGallery, RendersTheControlsIntoTheGivenFolder)
         drawOn (canvas, display, { 58, 87 }, scale);
 
         MeterComponent meter (left, right);
-        meter.setSize (270, 120);
-        drawOn (canvas, meter, { 297, 50 }, scale);
+        meter.setSize (80, 21);
+        meter.refresh (0.0);
+        drawOn (canvas, meter, { 303, 68 }, scale);
 
         StripToggleButton power ("poweR Button"), comp ("comp Button");
         power.strip = juce::ImageCache::getFromMemory (BinaryData::pwr_offon_png, BinaryData::pwr_offon_pngSize);
@@ -199,11 +201,57 @@ TEST (ControlGallery, RendersTheControlsIntoTheGivenFolder)
             BrevantAudioProcessor::Level l, r;
             l.second = levels[i];
             r.second = levels[i] * 0.5f;
+            l.peak = levels[i]; // full scale lights the clip lamp
             MeterComponent m (l, r);
-            m.setSize (270, 120);
+            m.setSize (80, 21);
+            m.refresh (0.0);
             drawOn (sheet, m, { i * 100 + 5, 5 }, 1.0f);
         }
 
         save (sheet, folder.getChildFile ("meter-levels.png"));
+    }
+}
+
+//==============================================================================
+// The whole window as it shows a running pump: a -14 dBFS sine through the free-running
+// pump at +6 dB of output gain, the display and meter brought up to date as their timers
+// would. Written only when PLINDO2_CONTROLS_DIR names a folder.
+class LiveWindowGallery : public EditorTest::Fixture
+{
+};
+
+TEST_F (LiveWindowGallery, RendersTheRunningWindowIntoTheGivenFolder)
+{
+    const auto folder = outputFolder();
+
+    if (folder == juce::File())
+        GTEST_SKIP() << "set PLINDO2_CONTROLS_DIR to write the pictures";
+
+    processor->prepareToPlay (48000.0, 480);
+    setParameter (Parameters::syncOnParam, 0.0f);
+    setParameter (Parameters::rateParam, 2.0f);
+    setParameter (Parameters::depthParam, 0.7f);
+    setParameter (Parameters::gainParam, 6.0f);
+
+    auto& window = openEditor();
+
+    for (const auto powerOn : { true, false })
+    {
+        setParameter (Parameters::onParam, powerOn ? 1.0f : 0.0f);
+        auto audio = testsupport::makeSine (2, 48000 * 3, 48000.0, 1000.0, juce::Decibels::decibelsToGain (-14.0f));
+        testsupport::processInBlocks (*processor, audio, 480);
+
+        for (const auto scale : { 0.75, 1.0, 2.0 })
+        {
+            if (! powerOn && scale != 1.0)
+                continue;
+
+            window.setSize (juce::roundToInt (401 * scale), juce::roundToInt (854 * scale));
+            EditorTest::findChild<DynamicDisplay> (window)->timerCallback();
+            EditorTest::findChild<MeterComponent> (window)->refresh (0.0);
+
+            const auto name = juce::String ("window-") + (powerOn ? "" : "off-") + juce::String (scale) + "x.png";
+            save (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), folder.getChildFile (name));
+        }
     }
 }

@@ -137,7 +137,7 @@ TEST_F (PluginEditor, ResizingKeepsTheProportionWithinTheLimitsAndScalesEveryChi
     window.setSize (802, 1708);
     EXPECT_EQ (display.getBoundsInParent(), juce::Rectangle<int> (116, 174, 374, 178));
     EXPECT_EQ (display.getColumns().size(), 187u);
-    EXPECT_EQ (meter.getBoundsInParent(), juce::Rectangle<int> (594, 100, 540, 240));
+    EXPECT_EQ (meter.getBoundsInParent(), juce::Rectangle<int> (606, 136, 160, 42));
 
     window.setSize (401, 854);
     EXPECT_EQ (display.getBoundsInParent(), juce::Rectangle<int> (58, 87, 187, 89));

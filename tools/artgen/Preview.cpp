@@ -132,9 +132,13 @@ Image renderWindowPreview (const std::vector<ArtImage>& art, const ArtFonts& fon
     drawFrame (g, curveKnob, frameFor (0.3f), Layout::attackCurveKnob);
     drawFrame (g, curveKnob, frameFor (0.7f), Layout::releaseCurveKnob);
 
-    const auto meter = Layout::meter;
-    drawFrame (g, led, 44, { meter.getX(), meter.getY(), meter.getWidth() / 3, meter.getHeight() / 3 });
-    drawFrame (g, led, 38, { meter.getX(), meter.getY() + 9, meter.getWidth() / 3, meter.getHeight() / 3 });
+    // The meter's bars, lit from the LED strip's frames laid over its two tracks (the
+    // strip's bar runs from x 48 to 365 on rows 54 to 65 of a 405 x 120 frame).
+    const auto meter = Layout::meter.toFloat();
+    const float ledScaleX = (meter.getWidth() - 8.0f) / (365.0f - 48.0f), ledScaleY = 4.0f / 12.0f;
+    for (const auto& [frame, top] : { std::pair { 44, meter.getY() + 4.0f }, std::pair { 38, meter.getY() + 13.0f } })
+        drawFrame (g, led, frame, Rectangle<float> (meter.getX() + 4.0f - 48.0f * ledScaleX, top - 54.0f * ledScaleY,
+                                                    405.0f * ledScaleX, 120.0f * ledScaleY).toNearestInt());
 
     // Push buttons draw their resting frame into the top half of their bounds.
     const std::pair<const char*, Layout::R> presetButtons[] {
