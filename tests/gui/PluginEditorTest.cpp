@@ -287,7 +287,7 @@ TEST_F (PluginEditor, ValueBubblesUseTheParameterTextAndTheSuffix)
     openEditor();
 
     EXPECT_EQ (slider ("gainSlider").getTextFromValue (-3.0), "-3.0 dB");
-    EXPECT_EQ (slider ("depthKnob").getTextFromValue (0.25), "0.25");
+    EXPECT_EQ (slider ("depthKnob").getTextFromValue (0.25), "25%");
     EXPECT_EQ (findChild<DoubleParameterSliderv> (*editor)->getTextFromValue (1234.4), "1234 Hz");
     EXPECT_EQ (findChild<DoubleParameterSlider> (*editor)->getTextFromValue (0.26), "0.3");
 }
@@ -301,13 +301,13 @@ TEST_F (PluginEditor, ValueLabelsShowTheKnobValuesFromTheStartAndAtEveryScale)
 
     const auto labels = findChildren<SliderAttachedLabel> (*editor);
     ASSERT_EQ (labels.size(), 3);
-    EXPECT_EQ (textOf (*labels[0]), "0.00");
+    EXPECT_EQ (textOf (*labels[0]), "0%");
     EXPECT_EQ (textOf (*labels[1]), "1.25");
     EXPECT_EQ (textOf (*labels[2]), "0.50");
 
     setParameter (Parameters::depthParam, 0.42f);
     PixelScan::deliverPendingMessages();
-    EXPECT_EQ (textOf (*labels[0]), "0.42");
+    EXPECT_EQ (textOf (*labels[0]), "42%");
 
     for (const auto width : { 133, 300, 401, 802 })
     {
