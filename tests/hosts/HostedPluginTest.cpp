@@ -203,6 +203,8 @@ TEST_P (HostedPlugin, LoadsAtEveryRateWithItsParametersAndPumpsOnTheBeat)
     }
 }
 
+std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostState);
+
 // A host lists each value in its unit and reads typed values in units; its program
 // menu offers "Init" and the factory presets, each setting what it stands for.
 TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
@@ -267,26 +269,45 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
     ASSERT_GE (tremolo, 0);
     ASSERT_GE (init, 0);
 
-    auto valueOf = [&] (const char* name) { return hostsequence::findParameter (*plugin, name)->getValue(); };
+    // What the plug-in plays after each pick: the values in the state it hands the host.
+    // (The framework's VST3 hosting keeps showing its cached parameter values after a
+    // program change it made itself, so those are not the measure.)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    const std::tuple<int, const char*, float> picks[] {
-        { hard, "Depth", 0.85f },
-        { tremolo, "Rate", (6.0f - 0.01f) / (20.0f - 0.01f) },
-        { tremolo, "Tempo Sync", 0.0f },
-        { init, "Depth", 0.5f },
-        { init, "Tempo Sync", 1.0f },
+    const std::tuple<int, const char*, const char*, double> picks[] {
+        { hard, "Quarter Pump Hard", "FlushDepth", 0.85 },
+        { tremolo, "Tremolo 6 Hz", "FlushRate", 6.0 },
+        { tremolo, "Tremolo 6 Hz", "FlushSyncOn", 0.0 },
+        { init, "", "FlushDepth", 0.5 },
+        { init, "", "FlushSyncOn", 1.0 },
     };
 
-    for (const auto& [program, name, expected] : picks)
+    for (const auto& [program, presetName, id, expected] : picks)
     {
-        SCOPED_TRACE (programNames[program] + " / " + name);
+        SCOPED_TRACE (programNames[program] + " / " + id);
         plugin->setCurrentProgram (program);
-        buffer.clear();
-        plugin->processBlock (buffer, midi);
-        hosted::pumpMessages (100);
-        EXPECT_NEAR (valueOf (name), expected, 1.0e-4);
+
+        // The program reaches the plug-in through the host's message thread or its next
+        // blocks.
+        for (int round = 0; round < 3; ++round)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            hosted::pumpMessages (50);
+        }
+
+        EXPECT_EQ (plugin->getCurrentProgram(), program);
+
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto xml = pluginStateIn (hostState);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetName"), presetName);
+
+        const auto* entry = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_NEAR (entry->getDoubleAttribute ("value"), expected, 1.0e-4);
     }
 }
 
