@@ -269,21 +269,23 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
     ASSERT_GE (tremolo, 0);
     ASSERT_GE (init, 0);
 
-    // What the plug-in plays after each pick: the values in the state it hands the host.
-    // (The framework's VST3 hosting keeps showing its cached parameter values after a
-    // program change it made itself, so those are not the measure.)
+    // After each pick: the values in the state the plug-in hands the host (what it
+    // plays), and the values the host shows. The framework's VST3 hosting keeps showing
+    // its own cached values after a program change it made itself (the wrapper passes
+    // no change back from inside the host's own parameter call), so only the LV2's are
+    // compared.
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
 
-    const std::tuple<int, const char*, const char*, double> picks[] {
-        { hard, "Quarter Pump Hard", "FlushDepth", 0.85 },
-        { tremolo, "Tremolo 6 Hz", "FlushRate", 6.0 },
-        { tremolo, "Tremolo 6 Hz", "FlushSyncOn", 0.0 },
-        { init, "", "FlushDepth", 0.5 },
-        { init, "", "FlushSyncOn", 1.0 },
+    const std::tuple<int, const char*, const char*, double, float> picks[] {
+        { hard, "Quarter Pump Hard", "FlushDepth", 0.85, 0.85f },
+        { tremolo, "Tremolo 6 Hz", "FlushRate", 6.0, (6.0f - 0.01f) / (20.0f - 0.01f) },
+        { tremolo, "Tremolo 6 Hz", "FlushSyncOn", 0.0, 0.0f },
+        { init, "", "FlushDepth", 0.5, 0.5f },
+        { init, "", "FlushSyncOn", 1.0, 1.0f },
     };
 
-    for (const auto& [program, presetName, id, expected] : picks)
+    for (const auto& [program, presetName, id, expected, shownNormalised] : picks)
     {
         SCOPED_TRACE (programNames[program] + " / " + id);
         plugin->setCurrentProgram (program);
@@ -308,6 +310,8 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
         const auto* entry = xml->getChildByAttribute ("id", id);
         ASSERT_NE (entry, nullptr);
         EXPECT_NEAR (entry->getDoubleAttribute ("value"), expected, 1.0e-4);
+        if (GetParam() == Format::lv2)
+            EXPECT_NEAR (hostsequence::findParameter (*plugin, id)->getValue(), shownNormalised, 1.0e-4);
     }
 }
 
