@@ -5,6 +5,7 @@
 #include "editor/DesignLayout.h"
 #include "editor/EmbeddedFont.h"
 #include "editor/ValueText.h"
+#include "presets/FactoryPresets.h"
 
 #include <cmath>
 #include <limits>
@@ -16,6 +17,8 @@ constexpr int tooltipDelayMs = 100;
 constexpr float inactiveAlpha = 0.35f;
 const juce::Colour captionColour { 0xffb9a8c9 };
 constexpr int fineDragSensitivity = 120;
+
+constexpr int presetDisplayRefreshMs = 100;
 
 constexpr int dialogWidth = 350;
 constexpr int dialogHeight = 210;
@@ -133,6 +136,7 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
 
 BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
 {
+    stopTimer();
     closeDialog();
 
     for (auto* component : std::initializer_list<juce::Component*> {
@@ -207,8 +211,15 @@ void BrevantAudioProcessorEditor::setUpPresetBar()
     loadPresetList();
     showCurrentPreset();
 
+    // Picks up a value changed after a load (the "modified" mark) and presets loaded by
+    // the host, whatever thread they came from.
+    startTimer (presetDisplayRefreshMs);
+
     const std::tuple<StripSimpleButton&, juce::Image, std::function<void()>> buttons[] {
-        { savePresetButton, loadImage (BinaryData::P_Save_png, BinaryData::P_Save_pngSize), [this] { showSaveDialog(); } },
+        { savePresetButton, loadImage (BinaryData::P_Save_png, BinaryData::P_Save_pngSize), [this] {
+             // The dialog proposes the current name, so saving again overwrites it.
+             showSaveDialog (presetManager.getCurrentPresetName());
+         } },
         { deletePresetButton, loadImage (BinaryData::P_Reset_png, BinaryData::P_Reset_pngSize), [this] { showDeleteDialog(); } },
         { previousPresetButton, loadImage (BinaryData::P_Up_png, BinaryData::P_Up_pngSize), [this] { stepPreset (-1); } },
         { nextPresetButton, loadImage (BinaryData::P_Down_png, BinaryData::P_Down_pngSize), [this] { stepPreset (1); } },
@@ -568,8 +579,8 @@ void BrevantAudioProcessorEditor::showRateKnobFor (float syncOnValue)
 void BrevantAudioProcessorEditor::loadPresetList()
 {
     presetComboBox.clear (juce::dontSendNotification);
+    menuFiles.clearQuick();
 
-    int nextId = 1;
     auto* menu = presetComboBox.getRootMenu();
 
     for (const auto& entry : presetManager.listPresets())
@@ -579,83 +590,163 @@ void BrevantAudioProcessorEditor::loadPresetList()
             juce::PopupMenu folder;
 
             for (const auto& file : entry.presets)
-                folder.addItem (nextId++, file.getFileNameWithoutExtension());
+            {
+                menuFiles.add (file);
+                folder.addItem (menuFiles.size(), file.getFileNameWithoutExtension());
+            }
 
             menu->addSubMenu (entry.file.getFileName(), folder);
         }
         else
         {
-            menu->addItem (nextId++, entry.file.getFileNameWithoutExtension());
+            menuFiles.add (entry.file);
+            menu->addItem (menuFiles.size(), entry.file.getFileNameWithoutExtension());
         }
     }
+
+    shownPresetKey = {};
 }
 
 void BrevantAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
 {
-    presetManager.loadPreset (presetComboBox.getItemText (presetComboBox.getSelectedItemIndex()));
+    const auto position = presetComboBox.getSelectedId() - 1;
+
+    if (! juce::isPositiveAndBelow (position, menuFiles.size()))
+        return;
+
+    // The file the item stands for, not the first file of that name: a sub-folder may
+    // hold a preset of the same name as another.
+    const auto file = menuFiles[position];
+
+    if (! presetManager.loadPresetFile (file))
+        showMessage ("Preset not loaded", "\"" + file.getFileNameWithoutExtension() + "\" could not be read.");
+
+    showCurrentPreset();
 }
 
-// The current preset's item when one has exactly its name, else the name as plain
-// text; "Default" when no preset is current. Loads nothing.
+// The current preset's item (the file it was loaded from, else the first item with
+// exactly its name), else its name as plain text; the name marked when the values have
+// changed since, or when its file was deleted; "Default" when no preset is current.
+// Loads nothing.
 void BrevantAudioProcessorEditor::showCurrentPreset()
 {
-    presetComboBox.setText (presetManager.getCurrentPresetName(), juce::dontSendNotification);
+    const auto name = presetManager.getCurrentPresetName();
+    const auto deletedName = name.isEmpty() ? presetManager.getDeletedPresetName() : juce::String();
+    const auto modified = name.isNotEmpty() && presetManager.isModified();
+    const auto file = presetManager.getCurrentPresetFile();
+
+    shownPresetKey = name + "\n" + deletedName + "\n" + (modified ? "*" : "") + "\n" + file.getFullPathName();
+
+    if (deletedName.isNotEmpty())
+    {
+        presetComboBox.setText (deletedName + deletedMarker, juce::dontSendNotification);
+        return;
+    }
+
+    if (modified)
+    {
+        presetComboBox.setText (name + modifiedMarker, juce::dontSendNotification);
+        return;
+    }
+
+    const auto position = positionOfCurrentPreset();
+
+    if (position >= 0)
+        selectItemAtPosition (position);
+    else
+        presetComboBox.setText (name, juce::dontSendNotification);
+}
+
+void BrevantAudioProcessorEditor::timerCallback()
+{
+    const auto name = presetManager.getCurrentPresetName();
+    const auto deletedName = name.isEmpty() ? presetManager.getDeletedPresetName() : juce::String();
+    const auto modified = name.isNotEmpty() && presetManager.isModified();
+    const auto key = name + "\n" + deletedName + "\n" + (modified ? "*" : "") + "\n" + presetManager.getCurrentPresetFile().getFullPathName();
+
+    if (key != shownPresetKey)
+        showCurrentPreset();
+}
+
+int BrevantAudioProcessorEditor::positionOfCurrentPreset() const
+{
+    const auto name = presetManager.getCurrentPresetName();
+
+    if (name.isEmpty())
+        return -1;
+
+    if (const auto file = presetManager.getCurrentPresetFile(); file != juce::File())
+        if (const auto position = menuFiles.indexOf (file); position >= 0)
+            return position;
+
+    for (int position = 0; position < menuFiles.size(); ++position)
+        if (menuFiles[position].getFileNameWithoutExtension() == name)
+            return position;
+
+    return -1;
 }
 
 void BrevantAudioProcessorEditor::selectItemAtPosition (int position)
 {
-    // Item 0 (no item at that position) selects nothing.
-    presetComboBox.setSelectedId (presetComboBox.getItemId (position), juce::dontSendNotification);
+    // Position -1 selects nothing.
+    presetComboBox.setSelectedId (position + 1, juce::dontSendNotification);
 }
 
 void BrevantAudioProcessorEditor::stepPreset (int direction)
 {
-    const auto names = presetManager.getAllPresets();
+    loadPresetList();
 
-    if (names.isEmpty())
+    if (menuFiles.isEmpty())
     {
         selectItemAtPosition (-1);
         return;
     }
 
-    const auto current = presetManager.getCurrentPresetName();
-    const int last = names.size() - 1;
-    int position = current.isEmpty() ? -1 : names.indexOf (current);
+    const int last = menuFiles.size() - 1;
+    int position = positionOfCurrentPreset();
 
     // A preset that cannot be loaded (a damaged file) is stepped over, so that it does
     // not keep the buttons from getting past it.
-    for (int attempt = 0; attempt < names.size(); ++attempt)
+    for (int attempt = 0; attempt < menuFiles.size(); ++attempt)
     {
         if (direction > 0)
             position = position < last ? position + 1 : 0;
         else
             position = position > 0 ? position - 1 : last;
 
-        if (presetManager.loadPreset (names[position]))
+        if (presetManager.loadPresetFile (menuFiles[position]))
         {
-            selectItemAtPosition (position);
+            showCurrentPreset();
             return;
         }
     }
+
+    showCurrentPreset();
 }
 
 //==============================================================================
-void BrevantAudioProcessorEditor::showSaveDialog()
+void BrevantAudioProcessorEditor::showSaveDialog (const juce::String& proposedName, const juce::String& problem)
 {
     auto dialog = std::make_unique<CreatePresetWindow> ("Save Preset", "Please choose a name for your preset.",
                                                         juce::MessageBoxIconType::NoIcon, this);
     dialog->addTextEditor (PresetLookAndFeel::presetNameEditor, {}, {});
     dialog->addButton ("Save", 1);
-    dialog->addButton ("Cancel", 0);
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->setProblem (problem);
 
     auto* nameEditor = dialog->getTextEditor (PresetLookAndFeel::presetNameEditor);
     nameEditor->setBounds (17, 80, 240, 35);
     nameEditor->setColour (juce::TextEditor::textColourId, presetNameTextColour);
 
+    // Return in the name field saves, as the Save button does.
+    nameEditor->onReturnKey = [window = juce::Component::SafePointer<juce::AlertWindow> (dialog.get())] {
+        if (window != nullptr)
+            window->triggerButtonClick ("Save");
+    };
+
     openDialog (std::move (dialog), [this] (int result) { saveDialogFinished (result); });
 
-    // The dialog proposes the current name, so saving again overwrites it.
-    nameEditor->setText (presetManager.getCurrentPresetName(), true);
+    nameEditor->setText (proposedName, true);
 }
 
 void BrevantAudioProcessorEditor::saveDialogFinished (int result)
@@ -670,43 +761,92 @@ void BrevantAudioProcessorEditor::saveDialogFinished (int result)
     if (result != 1)
         return;
 
+    // A name the store refuses: the dialog again, with the name to correct and why.
     if (! PresetManager::isValidPresetName (name))
     {
-        showMessage ("Preset not saved", whyNameIsRefused (name));
+        showSaveDialog (name, whyNameIsRefused (name));
         return;
     }
 
-    const bool alreadyListed = presetManager.getAllPresets().contains (name);
+    // Another preset of that name would be replaced: ask. Saving the preset that is
+    // loaded under its own name is what saving is for.
+    const auto target = PresetManager::fileFor (name);
 
+    if (target.existsAsFile() && target != presetManager.getCurrentPresetFile())
+    {
+        showOverwriteDialog (name);
+        return;
+    }
+
+    savePresetAs (name);
+}
+
+void BrevantAudioProcessorEditor::showOverwriteDialog (const juce::String& name)
+{
+    auto dialog = std::make_unique<CreateDeleteAlertWindow> ("Replace preset", "A preset named \"" + name + "\" exists. Replace it?",
+                                                             juce::MessageBoxIconType::NoIcon, this);
+    dialog->addButton ("Replace", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openDialog (std::move (dialog), [this, name] (int result) {
+        closeDialog();
+
+        if (result == 1)
+            savePresetAs (name);
+        else
+            showSaveDialog (name);
+    });
+}
+
+void BrevantAudioProcessorEditor::savePresetAs (const juce::String& name)
+{
     if (! presetManager.savePreset (name))
     {
         showMessage ("Preset not saved", "The preset file could not be written.");
         return;
     }
 
-    if (! alreadyListed)
-        loadPresetList();
-
+    // Always listed again: a new file, or a top-level copy of a preset that so far was
+    // only in a sub-folder, must appear and be the item shown.
+    loadPresetList();
     showCurrentPreset();
 }
 
 void BrevantAudioProcessorEditor::showDeleteDialog()
 {
     const auto name = presetManager.getCurrentPresetName();
+    auto file = presetManager.getCurrentPresetFile();
 
-    // Only a preset directly in the preset folder can be deleted; for any other (none
-    // current, or one in a sub-folder) there is nothing to confirm.
-    if (name.isEmpty() || ! PresetManager::fileFor (name).existsAsFile())
+    if (name.isNotEmpty() && file == juce::File())
+        file = PresetManager::fileFor (name).existsAsFile() ? PresetManager::fileFor (name) : presetManager.findPreset (name);
+
+    // The box shows what the folder holds now, whatever follows.
+    loadPresetList();
+    showCurrentPreset();
+
+    // Nothing current, or its file is gone: nothing to delete.
+    if (name.isEmpty() || ! file.existsAsFile())
+        return;
+
+    // Only a preset directly in the preset folder is deleted here; one in a sub-folder
+    // (the factory set among them) is left, and the user is told why.
+    if (file.getParentDirectory() != PresetManager::defaultDirectory)
     {
-        loadPresetList();
-        showCurrentPreset();
+        const auto folder = file.getParentDirectory().getFileName();
+
+        if (folder == FactoryPresets::folderName)
+            showMessage ("Preset not deleted", "\"" + name + "\" is a factory preset. Delete removes only your own presets; "
+                                               "save it under another name to keep a changed copy.");
+        else
+            showMessage ("Preset not deleted", "\"" + name + "\" is in the folder \"" + folder + "\". Delete removes only "
+                                               "presets saved directly in the preset folder.");
         return;
     }
 
     auto dialog = std::make_unique<CreateDeleteAlertWindow> ("Confirm delete", "Delete \"" + name + "\"?",
                                                              juce::MessageBoxIconType::NoIcon, this);
     dialog->addButton ("Delete", 1);
-    dialog->addButton ("Cancel", 0);
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     openDialog (std::move (dialog), [this, name] (int result) { deleteDialogFinished (name, result); });
 }

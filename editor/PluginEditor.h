@@ -33,7 +33,8 @@ class BrevantAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::ComboBox::Listener,
                                     public juce::AudioProcessorValueTreeState::Listener,
                                     private juce::AsyncUpdater,
-                                    private juce::ChangeListener
+                                    private juce::ChangeListener,
+                                    private juce::Timer
 {
 public:
     using DynamicDisplay = ::DynamicDisplay;
@@ -55,7 +56,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Loads the preset the user picked in the preset box.
+    // Loads the preset file the picked item stands for.
     void comboBoxChanged (juce::ComboBox* box) override;
 
     // Swaps the free-rate and the sync-rate knob; may be called on any thread.
@@ -63,6 +64,11 @@ public:
 
     // Rebuilds the preset box's menu from the preset folder; selects nothing.
     void loadPresetList();
+
+    // What the preset box shows after a preset's name: modified since it was loaded or
+    // saved, or deleted while its sound is still loaded.
+    static constexpr const char* modifiedMarker = " *";
+    static constexpr const char* deletedMarker = " (not saved)";
 
     // Where the window size is kept: the framework's properties file for these options.
     static juce::PropertiesFile::Options settingsOptions();
@@ -104,14 +110,19 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     void showCurrentPreset();
+    void timerCallback() override;
     void selectItemAtPosition (int position);
+    int positionOfCurrentPreset() const;
     void stepPreset (int direction);
-    void showSaveDialog();
+    void showSaveDialog (const juce::String& proposedName, const juce::String& problem = {});
     void saveDialogFinished (int result);
+    void showOverwriteDialog (const juce::String& name);
+    void savePresetAs (const juce::String& name);
     void showDeleteDialog();
     void deleteDialogFinished (const juce::String& name, int result);
     void showMessage (const juce::String& title, const juce::String& message);
     void openDialog (std::unique_ptr<juce::AlertWindow> dialog, std::function<void (int)> whenFinished);
+    void runDialog (std::function<void (int)> whenFinished);
     void closeDialog();
 
     juce::Image backgroundImage;
@@ -122,6 +133,11 @@ private:
     PresetManager& presetManager;
 
     juce::ComboBox presetComboBox;
+    // The file each item of the preset menu stands for: item ID n is menuFiles[n - 1].
+    juce::Array<juce::File> menuFiles;
+    // What the preset box was last set to show, so that the timer changes it only when
+    // something changed.
+    juce::String shownPresetKey;
     juce::ComboBox syncTimeBox;
     juce::TooltipWindow tooltipWindow;
     CustomLookAndFeelTT tooltipLookAndFeel;

@@ -6,14 +6,19 @@ namespace
 {
 namespace Palette
 {
-const juce::Colour menuBackground { 0xff555555 };
+// The window's own colours: a panel a shade lighter than its dark background, the light
+// grey of its captions, its magenta.
+const juce::Colour menuBackground { 0xff2c2a33 };
 const juce::Colour menuSeparator { 0xffffc0cb };
 const juce::Colour menuText { 0xffffffff };
+const juce::Colour menuHighlight { 0xff9c1d55 };
 const juce::Colour buttonBackground { 0xff000000 };
 const juce::Colour buttonBackgroundUnderMouse { 0xffb41450 };
 const juce::Colour buttonOutline { 0xffffffff };
-const juce::Colour dialogBackground { 0xff000000 };
+const juce::Colour dialogBackground { 0xff1c1b21 };
+const juce::Colour dialogOutline { 0xff3d3a45 };
 const juce::Colour dialogHeading { 0xffc7bdd1 };
+const juce::Colour dialogProblem { 0xffff7aa2 };
 const juce::Colour dialogInputField { 0xff523867 };
 } // namespace Palette
 
@@ -27,7 +32,10 @@ void setComboAndMenuColours (juce::LookAndFeel& lookAndFeel)
     lookAndFeel.setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
     lookAndFeel.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffffffff));
     lookAndFeel.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0x00000000));
-    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xff3e4042));
+    lookAndFeel.setColour (juce::PopupMenu::backgroundColourId, Palette::menuBackground);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::menuHighlight);
+    lookAndFeel.setColour (juce::PopupMenu::highlightedTextColourId, Palette::menuText);
+    lookAndFeel.setColour (juce::PopupMenu::textColourId, Palette::menuText);
 }
 
 void drawMenuBackground (juce::Graphics& g, int width, int height, float cornerSize)
@@ -188,8 +196,12 @@ juce::AlertWindow* PresetLookAndFeel::createAlertWindow (const juce::String& tit
 void PresetLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>&,
                                       juce::TextLayout&)
 {
+    // A panel of the window: its dark fill and edge, its caption colour, text set at a
+    // normal spacing in the embedded face.
     g.setColour (Palette::dialogBackground);
     g.fillRect (window.getLocalBounds());
+    g.setColour (Palette::dialogOutline);
+    g.drawRect (window.getLocalBounds());
 
     // Typing must always reach the name field, whatever was clicked last.
     auto* nameEditor = window.getTextEditor (presetNameEditor);
@@ -197,24 +209,33 @@ void PresetLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& wind
     if (nameEditor != nullptr && ! nameEditor->hasKeyboardFocus (false))
         nameEditor->grabKeyboardFocus();
 
-    g.setColour (Palette::dialogHeading);
-
-    auto headingFont = g.getCurrentFont();
-    headingFont.setHeight (20.0f);
-    headingFont.setExtraKerningFactor (0.35f);
+    auto headingFont = EmbeddedFont::withHeight (20.0f);
+    headingFont.setExtraKerningFactor (0.06f);
     g.setFont (headingFont);
-    g.drawFittedText (nameEditor != nullptr ? juce::String ("SAVE PRESET") : window.getName(),
-                      { 32, 10, 300, 40 }, juce::Justification::centred, 1);
+    g.setColour (Palette::dialogHeading);
+    g.drawFittedText (nameEditor != nullptr ? juce::String ("SAVE PRESET") : window.getName().toUpperCase(),
+                      { 32, 10, window.getWidth() - 64, 40 }, juce::Justification::centred, 1);
 
-    g.setFont (g.getCurrentFont().withHeight (12.0f));
+    g.setFont (EmbeddedFont::withHeight (15.0f));
 
     if (nameEditor == nullptr)
     {
-        g.drawFittedText (messageOf (window), { 32, 52, 300, 40 }, juce::Justification::centredTop, 2);
+        g.drawFittedText (messageOf (window), { 32, 54, window.getWidth() - 64, 90 }, juce::Justification::centredTop, 5, 1.0f);
         return;
     }
 
-    g.drawFittedText ("ENTER PRESET NAME", { 80, 52, 200, 20 }, juce::Justification::centred, 1);
+    const auto* saveDialog = dynamic_cast<const CreatePresetWindow*> (&window);
+    const auto problem = saveDialog != nullptr ? saveDialog->getProblem() : juce::String();
+
+    if (problem.isEmpty())
+    {
+        g.drawFittedText ("Enter a name for the preset", { 32, 52, window.getWidth() - 64, 20 }, juce::Justification::centred, 1, 1.0f);
+    }
+    else
+    {
+        g.setColour (Palette::dialogProblem);
+        g.drawFittedText (problem, { 16, 48, window.getWidth() - 32, 34 }, juce::Justification::centred, 2, 1.0f);
+    }
 
     g.setColour (Palette::dialogInputField);
     g.fillRoundedRectangle (juce::Rectangle<int> (nameEditor->getX(), 91, nameEditor->getWidth(), nameEditor->getHeight()).toFloat(),
@@ -313,6 +334,12 @@ CreatePresetWindow::CreatePresetWindow (const juce::String& title, const juce::S
 CreatePresetWindow::~CreatePresetWindow()
 {
     setLookAndFeel (nullptr);
+}
+
+void CreatePresetWindow::setProblem (const juce::String& text)
+{
+    problem = text;
+    repaint();
 }
 
 CreateDeleteAlertWindow::CreateDeleteAlertWindow (const juce::String& title, const juce::String& messageText,

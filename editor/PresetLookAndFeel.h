@@ -76,6 +76,14 @@ public:
     CreatePresetWindow (const juce::String& title, const juce::String& message,
                         juce::MessageBoxIconType iconType, juce::Component* associatedComponent = nullptr);
     ~CreatePresetWindow() override;
+
+    // Why the name typed last could not be used; shown above the name field in place of
+    // the prompt. Empty for none.
+    void setProblem (const juce::String& text);
+    const juce::String& getProblem() const noexcept { return problem; }
+
+private:
+    juce::String problem;
 };
 
 // The delete confirmation. It keeps its message so that the look-and-feel, which draws

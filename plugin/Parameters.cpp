@@ -1,6 +1,7 @@
 #include "plugin/Parameters.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -12,67 +13,303 @@ enum class Kind
 {
     toggle,
     number,
-    percent, // a number shown with its unit: "100 %"
     noteValue
+};
+
+// How a value reads: in the host's parameter list, the generic editor and the window.
+enum class Unit
+{
+    none,      // "0.50"
+    percent,   // a fraction from 0 to 1 as "50%"
+    wholePercent, // a value from 0 to 100 as "50%"
+    decibels,  // "-3.0 dB"
+    hertz,     // "5.00 Hz"
+    frequency, // "200 Hz", "2.50 kHz", "12.5 kHz"
+    onOff,     // "On", "Off"
+    noteValue  // "1/4", "1 bar", "2 bars"
 };
 
 struct Row
 {
     const juce::Identifier& id;
+    const char* name; // what hosts list; the ID stays what states and presets store
     Kind kind;
     float minimum, maximum, step, defaultValue; // a toggle's default is 0 or 1, a note value's an index
+    Unit unit;
 };
 
-// Row order is the order the host sees.
+// Row order is the order the host sees. New parameters go at the end.
 const Row table[] {
-    //  id                       kind              min      max       step   default
-    { onParam,                  Kind::toggle,     0.0f,    1.0f,     1.0f,  1.0f },
-    { compswParam,              Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f },
-    { syncOnParam,              Kind::toggle,     0.0f,    1.0f,     1.0f,  1.0f },
-    { depthParam,               Kind::number,     0.0f,    1.0f,     0.01f, 0.5f },
-    { gainParam,                Kind::number,    -12.0f,   12.0f,    0.1f,  0.0f },
-    { compParam,                Kind::number,    -5.0f,    48.0f,    0.1f,  0.0f },
-    { attackBiasParam,          Kind::number,     0.0f,    2.0f,     0.01f, 0.5f },
-    { releaseBiasParam,         Kind::number,     0.0f,    2.0f,     0.01f, 0.5f },
-    { attackAngleStartParam,    Kind::number,     0.0f,    1.0f,     0.01f, 0.1f },
-    { attackAngleEndParam,      Kind::number,     0.0f,    1.0f,     0.01f, 1.0f },
-    { releaseAngleStartParam,   Kind::number,     0.0f,    1.0f,     0.01f, 0.1f },
-    { releaseAngleEndParam,     Kind::number,     0.0f,    1.0f,     0.01f, 1.0f },
-    { rateParam,                Kind::number,     0.01f,   20.0f,    0.01f, 5.0f },
-    { rateParamSync,            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f },
-    { lowMidParam,              Kind::number,     20.0f,   20000.0f, 1.0f,  20.0f },
-    { midHighParam,             Kind::number,     20.0f,   20000.0f, 1.0f,  20000.0f },
-    { timeParamSync,            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f },
-    { mixParam,                 Kind::percent,    0.0f,    100.0f,   1.0f,  100.0f },
-    { matchParam,               Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f },
+    //  id                       name                     kind              min      max       step   default   unit
+    { onParam,                  "Power",                 Kind::toggle,     0.0f,    1.0f,     1.0f,  1.0f,     Unit::onOff },
+    { compswParam,              "Compressor",            Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     Unit::onOff },
+    { syncOnParam,              "Tempo Sync",            Kind::toggle,     0.0f,    1.0f,     1.0f,  1.0f,     Unit::onOff },
+    { depthParam,               "Depth",                 Kind::number,     0.0f,    1.0f,     0.01f, 0.5f,     Unit::percent },
+    { gainParam,                "Gain",                  Kind::number,    -12.0f,   12.0f,    0.1f,  0.0f,     Unit::decibels },
+    { compParam,                "Compressor Amount",     Kind::number,    -5.0f,    48.0f,    0.1f,  0.0f,     Unit::decibels },
+    { attackBiasParam,          "Attack Curve",          Kind::number,     0.0f,    2.0f,     0.01f, 0.5f,     Unit::none },
+    { releaseBiasParam,         "Release Curve",         Kind::number,     0.0f,    2.0f,     0.01f, 0.5f,     Unit::none },
+    { attackAngleStartParam,    "Attack Window Start",   Kind::number,     0.0f,    1.0f,     0.01f, 0.1f,     Unit::percent },
+    { attackAngleEndParam,      "Attack Window End",     Kind::number,     0.0f,    1.0f,     0.01f, 1.0f,     Unit::percent },
+    { releaseAngleStartParam,   "Release Window Start",  Kind::number,     0.0f,    1.0f,     0.01f, 0.1f,     Unit::percent },
+    { releaseAngleEndParam,     "Release Window End",    Kind::number,     0.0f,    1.0f,     0.01f, 1.0f,     Unit::percent },
+    { rateParam,                "Rate",                  Kind::number,     0.01f,   20.0f,    0.01f, 5.0f,     Unit::hertz },
+    { rateParamSync,            "Note Value (unused)",   Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f,     Unit::noteValue },
+    { lowMidParam,              "Low/Mid Crossover",     Kind::number,     20.0f,   20000.0f, 1.0f,  20.0f,    Unit::frequency },
+    { midHighParam,             "Mid/High Crossover",    Kind::number,     20.0f,   20000.0f, 1.0f,  20000.0f, Unit::frequency },
+    { timeParamSync,            "Note Value",            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f,     Unit::noteValue },
+    { mixParam,                 "Mix",                   Kind::number,     0.0f,    100.0f,   1.0f,  100.0f,   Unit::wholePercent },
+    { matchParam,               "Loudness Match",        Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     Unit::onOff },
+};
+
+const Row* rowOf (const juce::String& id)
+{
+    for (const auto& row : table)
+        if (row.id.toString() == id)
+            return &row;
+
+    return nullptr;
+}
+
+// A number written the way people type one: "0.25", "-3", "+2.5", ".5", "3,5", or "inf"
+// for an end of the range; nothing else (no exponent, no hex, no "nan"). Returns the
+// number and what follows it.
+std::optional<std::pair<double, juce::String>> leadingNumber (const juce::String& text)
+{
+    auto rest = text.trim().toLowerCase().toStdString();
+    std::string digits;
+    size_t i = 0;
+
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-'))
+        digits += rest[i++] == '-' ? "-" : "";
+
+    for (const std::string infinity : { "infinity", "inf" })
+    {
+        if (rest.compare (i, infinity.size(), infinity) == 0)
+        {
+            const auto sign = digits == "-" ? -1.0 : 1.0;
+            return std::pair { sign * std::numeric_limits<double>::infinity(), juce::String (rest.substr (i + infinity.size())).trim() };
+        }
+    }
+
+    bool anyDigit = false, point = false;
+
+    for (; i < rest.size(); ++i)
+    {
+        const auto c = rest[i];
+
+        if (c >= '0' && c <= '9')
+        {
+            digits += c;
+            anyDigit = true;
+        }
+        else if ((c == '.' || c == ',') && ! point)
+        {
+            digits += '.';
+            point = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (! anyDigit)
+        return std::nullopt;
+
+    double number = 0.0;
+
+    if (const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), number); error != std::errc() || ! std::isfinite (number))
+        return std::nullopt;
+
+    return std::pair { number, juce::String (rest.substr (i)).trim().toLowerCase() };
+}
+
+juce::String withoutNegativeZero (juce::String text)
+{
+    return text.startsWith ("-") && text.containsOnly ("-0.") ? text.substring (1) : text;
+}
+
+juce::String noteValueText (int index)
+{
+    const auto choice = choices[juce::jlimit (0, choices.size() - 1, index)];
+
+    if (choice.contains ("/"))
+        return choice;
+
+    return choice + (choice == "1" ? " bar" : " bars");
+}
+
+juce::String format (Unit unit, double value)
+{
+    switch (unit)
+    {
+        case Unit::percent:
+            return juce::String (juce::roundToInt (value * 100.0)) + "%";
+        case Unit::wholePercent:
+            return juce::String (juce::roundToInt (value)) + "%";
+        case Unit::decibels:
+            return withoutNegativeZero (juce::String (value, 1)) + " dB";
+        case Unit::hertz:
+            return juce::String (value, 2) + " Hz";
+        case Unit::frequency:
+            if (value < 999.5)
+                return juce::String (juce::roundToInt (value)) + " Hz";
+            return juce::String (value / 1000.0, value < 9995.0 ? 2 : 1) + " kHz";
+        case Unit::onOff:
+            return value >= 0.5 ? "On" : "Off";
+        case Unit::noteValue:
+            return noteValueText (juce::roundToInt (value));
+        case Unit::none:
+            break;
+    }
+
+    return withoutNegativeZero (juce::String (value, 2));
+}
+
+std::optional<double> parse (Unit unit, const juce::String& typed)
+{
+    const auto text = typed.trim().toLowerCase();
+
+    if (unit == Unit::onOff)
+    {
+        if (text == "on" || text == "1" || text == "true" || text == "yes")
+            return 1.0;
+        if (text == "off" || text == "0" || text == "false" || text == "no")
+            return 0.0;
+        return std::nullopt;
+    }
+
+    if (unit == Unit::noteValue)
+    {
+        for (int index = 0; index < choices.size(); ++index)
+            if (text == choices[index] || text == noteValueText (index).toLowerCase()
+                || (! choices[index].contains ("/") && text == choices[index] + " bar"))
+                return (double) index;
+
+        return std::nullopt;
+    }
+
+    const auto number = leadingNumber (text);
+
+    if (! number.has_value())
+        return std::nullopt;
+
+    const auto& [value, suffix] = *number;
+
+    switch (unit)
+    {
+        case Unit::percent: // what is shown is a percentage, so a bare number is one too
+            return suffix.isEmpty() || suffix == "%" ? std::optional<double> (value / 100.0) : std::nullopt;
+        case Unit::wholePercent:
+            return suffix.isEmpty() || suffix == "%" ? std::optional<double> (value) : std::nullopt;
+        case Unit::decibels:
+            return suffix.isEmpty() || suffix == "db" ? std::optional<double> (value) : std::nullopt;
+        case Unit::hertz:
+        case Unit::frequency:
+            if (suffix.isEmpty() || suffix == "hz")
+                return value;
+            if (suffix == "k" || suffix == "khz")
+                return value * 1000.0;
+            return std::nullopt;
+        case Unit::none:
+            return suffix.isEmpty() ? std::optional<double> (value) : std::nullopt;
+        case Unit::onOff:
+        case Unit::noteValue:
+            break;
+    }
+
+    return std::nullopt;
+}
+
+// The parameter types the host sees, reading and writing values in their units. Text
+// that is not a value leaves the parameter where it is.
+class NumberParameter final : public juce::AudioParameterFloat
+{
+public:
+    explicit NumberParameter (const Row& rowToUse)
+        : juce::AudioParameterFloat (juce::ParameterID { rowToUse.id.toString() }, rowToUse.name,
+                                     juce::NormalisableRange<float> (rowToUse.minimum, rowToUse.maximum, rowToUse.step),
+                                     rowToUse.defaultValue),
+          row (rowToUse)
+    {
+    }
+
+private:
+    juce::String getText (float normalised, int maximumLength) const override
+    {
+        const auto text = format (row.unit, convertFrom0to1 (normalised));
+        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto value = parse (row.unit, text);
+        return value.has_value() ? convertTo0to1 ((float) juce::jlimit ((double) row.minimum, (double) row.maximum, *value)) : currentValue();
+    }
+
+    // The framework keeps getValue() private in this class; the base's is the same.
+    float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
+
+    const Row& row;
+};
+
+class NoteValueParameter final : public juce::AudioParameterChoice
+{
+public:
+    explicit NoteValueParameter (const Row& row)
+        // Qualified: inside this class "choices" is the base's member, not yet built here.
+        : juce::AudioParameterChoice (juce::ParameterID { row.id.toString() }, row.name, Parameters::choices, (int) row.defaultValue)
+    {
+    }
+
+private:
+    juce::String getText (float normalised, int maximumLength) const override
+    {
+        const auto text = noteValueText (juce::roundToInt (convertFrom0to1 (normalised)));
+        return maximumLength > 0 ? text.substring (0, maximumLength) : text;
+    }
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto index = parse (Unit::noteValue, text);
+        return index.has_value() ? convertTo0to1 ((float) *index) : currentValue();
+    }
+
+    float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
+};
+
+class SwitchParameter final : public juce::AudioParameterBool
+{
+public:
+    explicit SwitchParameter (const Row& row)
+        : juce::AudioParameterBool (juce::ParameterID { row.id.toString() }, row.name, row.defaultValue >= 0.5f)
+    {
+    }
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto value = parse (Unit::onOff, text);
+        return value.has_value() ? (float) *value : currentValue();
+    }
+
+    float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
 };
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
 {
-    const auto id = row.id.toString();
-    const juce::ParameterID parameterId { id };
-
     switch (row.kind)
     {
         case Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (parameterId, id, row.defaultValue >= 0.5f);
+            return std::make_unique<SwitchParameter> (row);
         case Kind::noteValue:
-            return std::make_unique<juce::AudioParameterChoice> (parameterId, id, choices, (int) row.defaultValue);
+            return std::make_unique<NoteValueParameter> (row);
         case Kind::number:
-        case Kind::percent:
             break;
     }
 
-    juce::AudioParameterFloatAttributes attributes;
-
-    if (row.kind == Kind::percent)
-        attributes = attributes.withStringFromValueFunction ([] (float value, int) { return juce::String (juce::roundToInt (value)) + " %"; });
-
-    return std::make_unique<juce::AudioParameterFloat> (parameterId,
-                                                        id,
-                                                        juce::NormalisableRange<float> (row.minimum, row.maximum, row.step),
-                                                        row.defaultValue,
-                                                        attributes);
+    return std::make_unique<NumberParameter> (row);
 }
 
 // A stored value as a finite number, or nothing. Text is read strictly ("0.25", "-3",
@@ -123,6 +360,33 @@ double currentValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 } // namespace
+
+juce::String nameOf (const juce::String& id)
+{
+    const auto* row = rowOf (id);
+    return row != nullptr ? juce::String (row->name) : juce::String();
+}
+
+juce::String textForValue (const juce::Identifier& id, double value)
+{
+    const auto* row = rowOf (id.toString());
+    return row != nullptr ? format (row->unit, value) : juce::String (value);
+}
+
+std::optional<double> valueForText (const juce::Identifier& id, const juce::String& text)
+{
+    const auto* row = rowOf (id.toString());
+
+    if (row == nullptr)
+        return std::nullopt;
+
+    const auto value = parse (row->unit, text);
+
+    if (! value.has_value())
+        return std::nullopt;
+
+    return juce::jlimit ((double) row->minimum, (double) row->maximum, *value);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {

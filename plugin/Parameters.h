@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 
 // Parameter IDs are the plug-in's most durable vocabulary: they key the host's
 // saved state, every preset file and every editor attachment. Spell them only here.
@@ -37,6 +38,20 @@ inline const juce::Identifier presetNameProperty { "presetName" };
 
 // The parameters in the order the host sees them.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+// The name hosts list the parameter with that ID under ("Depth", "Low/Mid Crossover");
+// empty for an ID that is not one of them.
+juce::String nameOf (const juce::String& id);
+
+// A value of the parameter with that ID, in its own units, as hosts and the window show
+// it: "50%", "-3.0 dB", "5.00 Hz", "2.50 kHz", "1/4", "2 bars", "On".
+juce::String textForValue (const juce::Identifier& id, double value);
+
+// The value, in the parameter's own units and inside its range, that typed text stands
+// for; nothing when the text is not a value of that parameter. Units are read ("75%",
+// "-3 dB", "2.5 kHz", "2.5k"); a bare number is in the unit shown, so "75" on a
+// percentage is 75%.
+std::optional<double> valueForText (const juce::Identifier& id, const juce::String& text);
 
 // The parameter with the given ID as its concrete type, for code that looks its
 // parameters up once and then reads them directly on the audio thread.

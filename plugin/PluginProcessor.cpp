@@ -432,6 +432,55 @@ void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer,
     publish (outLevelR, right.envelope, rightPeak);
 }
 
+int BrevantAudioProcessor::getNumPrograms()
+{
+    // Counted once: wrappers ask often, and from any thread.
+    static const int numPrograms = 1 + (int) FactoryPresets::all().size();
+    return numPrograms;
+}
+
+const juce::String BrevantAudioProcessor::getProgramName (int index)
+{
+    if (index == 0)
+        return "Init";
+
+    const auto presets = FactoryPresets::all();
+    return juce::isPositiveAndBelow (index - 1, (int) presets.size()) ? presets[(size_t) index - 1].name : juce::String();
+}
+
+void BrevantAudioProcessor::setCurrentProgram (int index)
+{
+    const auto presets = FactoryPresets::all();
+
+    if (! juce::isPositiveAndBelow (index, 1 + (int) presets.size()))
+        return;
+
+    // An empty state gives every parameter its default.
+    juce::ValueTree tree (Parameters::stateType);
+    juce::String name;
+
+    if (index > 0)
+    {
+        const auto& preset = presets[(size_t) index - 1];
+        const auto xml = CheckedXml::parse (std::string_view (preset.data, (size_t) preset.size));
+
+        if (xml == nullptr)
+            return;
+
+        tree = juce::ValueTree::fromXml (*xml);
+        name = preset.name;
+
+        if (! tree.isValid())
+            return;
+    }
+
+    presetManager->loadPresetState (tree, name);
+    currentProgram = index;
+
+    // A program the host chose before the first preparation stays.
+    defaultPresetLoaded = true;
+}
+
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
 {
     return new BrevantAudioProcessorEditor (*this);
@@ -456,6 +505,7 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     Parameters::replaceState (parameters, tree);
+    presetManager->rememberValuesAsLoaded();
 
     // The "default" preset is for fresh instances: a project the host reopens must come
     // back as it was saved, not be overwritten at its first preparation.

@@ -52,12 +52,13 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    // Hosts list the one program by name (an empty one fails validation and labels the
-    // LV2 preset ""); "default" is taken by the start-up preset.
-    const juce::String getProgramName (int) override { return getName(); }
+    // The host's programs: "Init" (every parameter at its default), then the factory
+    // presets in their menu order, so a host's own preset menu offers them. Program 0 is
+    // harmless to set, which hosts do when they sync their program parameter.
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram.load(); }
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -79,6 +80,8 @@ private:
     bool defaultPresetLoaded = false;
     // The first preparation installs the factory presets the user's folder is missing.
     bool factoryPresetsChecked = false;
+    // The program last set by the host (0 until then).
+    std::atomic<int> currentProgram { 0 };
 
     void updateTransport (int numSamples);
     // Moves the power switch's fade; false once the switch is off and its fade is done,

@@ -6,6 +6,7 @@
 
 #include <FactoryPresetData.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <mutex>
@@ -91,6 +92,12 @@ bool isTaken (const juce::File& file)
 }
 } // namespace
 
+int menuRank (const juce::String& name)
+{
+    const auto index = menuOrder.indexOf (name);
+    return index >= 0 ? index : menuOrder.size();
+}
+
 std::vector<Preset> all()
 {
     std::vector<Preset> presets;
@@ -106,6 +113,7 @@ std::vector<Preset> all()
             presets.push_back ({ fileName.dropLastCharacters (PresetManager::extension.length()), data, size });
     }
 
+    std::stable_sort (presets.begin(), presets.end(), [] (const Preset& a, const Preset& b) { return menuRank (a.name) < menuRank (b.name); });
     return presets;
 }
 

@@ -29,7 +29,19 @@ struct Preset
     int size;
 };
 
-// Every preset compiled into the plug-in.
+// The order the presets are offered in (the Factory sub-menu, the host's programs):
+// by kind and strength, as a person looks for them, not by the alphabet.
+inline const juce::StringArray menuOrder {
+    "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard",
+    "Eighth Pump", "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell",
+    "Low-Band Duck", "Mid-Band Duck", "High-Band Duck",
+    "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
+};
+
+// A name's place in menuOrder; names it does not hold come after all of them.
+int menuRank (const juce::String& name);
+
+// Every preset compiled into the plug-in, in menuOrder.
 std::vector<Preset> all();
 
 // Writes the factory presets that have never been installed into

@@ -2,6 +2,7 @@
 
 #include "plugin/CheckedXml.h"
 #include "plugin/Parameters.h"
+#include "presets/FactoryPresets.h"
 #include "presets/SafeFileWrite.h"
 
 #include <filesystem>
@@ -156,6 +157,10 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
 {
     parameterState.state.addListener (this);
     currentPresetName.referTo (parameterState.state.getPropertyAsValue (presetNameProperty, nullptr));
+
+    numValuesAsLoaded = parameterState.processor.getParameters().size();
+    valuesAsLoaded = std::make_unique<std::atomic<float>[]> ((size_t) numValuesAsLoaded);
+    rememberValuesAsLoaded();
 }
 
 PresetManager::~PresetManager()
@@ -242,17 +247,21 @@ bool PresetManager::savePreset (const juce::String& name)
         return false;
     }
 
+    deletedPresetName = {};
+    setCurrentFile (fileFor (name));
+    rememberValuesAsLoaded();
     return true;
 }
 
 bool PresetManager::loadPreset (const juce::String& name)
 {
-    auto tree = readPresetFile (findPreset (name));
+    const auto file = findPreset (name);
+    auto tree = readPresetFile (file);
 
     if (! tree.isValid())
         return false;
 
-    replaceState (tree, name);
+    replaceState (tree, name, file);
     return true;
 }
 
@@ -283,8 +292,61 @@ bool PresetManager::loadPresetFile (const juce::File& file)
         return false;
 
     const auto name = file.getFileNameWithoutExtension();
-    replaceState (tree, isValidPresetName (name) ? name : juce::String());
+    replaceState (tree, isValidPresetName (name) ? name : juce::String(), file);
     return true;
+}
+
+void PresetManager::loadPresetState (juce::ValueTree tree, const juce::String& name)
+{
+    replaceState (tree, isValidPresetName (name) ? name : juce::String(), {});
+}
+
+juce::File PresetManager::getCurrentPresetFile() const
+{
+    const juce::ScopedLock lock (currentFileLock);
+
+    // A name set in the state by other means (a host, a test) leaves the file behind.
+    if (! currentFile.getFileNameWithoutExtension().equalsIgnoreCase (currentPresetName.toString()))
+        return {};
+
+    return currentFile;
+}
+
+void PresetManager::setCurrentFile (const juce::File& file)
+{
+    const juce::ScopedLock lock (currentFileLock);
+    currentFile = file;
+}
+
+bool PresetManager::isModified() const
+{
+    {
+        const juce::ScopedLock lock (currentFileLock);
+
+        if (nameAsLoaded != currentPresetName.toString())
+            return false;
+    }
+
+    const auto& parameters = parameterState.processor.getParameters();
+
+    for (int i = 0; i < juce::jmin (numValuesAsLoaded, parameters.size()); ++i)
+        if (parameters[i]->getValue() != valuesAsLoaded[(size_t) i].load (std::memory_order_relaxed))
+            return true;
+
+    return false;
+}
+
+void PresetManager::rememberValuesAsLoaded()
+{
+    {
+        const juce::ScopedLock lock (currentFileLock);
+        nameAsLoaded = currentPresetName.toString();
+    }
+
+    const auto& parameters = parameterState.processor.getParameters();
+
+    for (int i = 0; i < juce::jmin (numValuesAsLoaded, parameters.size()); ++i)
+        valuesAsLoaded[(size_t) i].store (parameters[i]->getValue(), std::memory_order_relaxed);
 }
 
 juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
@@ -297,10 +359,13 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
     return juce::ValueTree::fromXml (*xml);
 }
 
-void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent)
+void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent, const juce::File& file)
 {
     Parameters::replaceState (parameterState, tree); // re-binds currentPresetName through valueTreeRedirected
     currentPresetName = nameToMakeCurrent;
+    deletedPresetName = {};
+    setCurrentFile (file);
+    rememberValuesAsLoaded();
 }
 
 std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
@@ -316,6 +381,12 @@ std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
             for (const auto& inner : sortedEntries (entry.file))
                 if (! inner.isFolder && isPresetFile (inner.file))
                     folder.presets.add (inner.file);
+
+            // The factory set in its own order; the user's additions to it follow.
+            if (entry.file.getFileName() == FactoryPresets::folderName)
+                std::stable_sort (folder.presets.begin(), folder.presets.end(), [] (const juce::File& a, const juce::File& b) {
+                    return FactoryPresets::menuRank (a.getFileNameWithoutExtension()) < FactoryPresets::menuRank (b.getFileNameWithoutExtension());
+                });
 
             listing.push_back (std::move (folder));
         }
@@ -364,7 +435,11 @@ bool PresetManager::deletePreset (const juce::String& name)
         return false;
 
     if (currentPresetName.toString() == name)
+    {
         currentPresetName = juce::String();
+        deletedPresetName = name;
+        setCurrentFile ({});
+    }
 
     return true;
 }
@@ -378,4 +453,9 @@ juce::String PresetManager::getCurrentPresetName() const
 void PresetManager::valueTreeRedirected (juce::ValueTree&)
 {
     currentPresetName.referTo (parameterState.state.getPropertyAsValue (presetNameProperty, nullptr));
+
+    // A state from elsewhere (a host) names a preset but no file of this session. Loads
+    // through this class set the file again right after.
+    setCurrentFile ({});
+    deletedPresetName = {};
 }

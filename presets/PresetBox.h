@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 // Named presets kept as XML files in a per-user folder. The name of the current preset
@@ -36,6 +38,27 @@ public:
     // Loads any preset file, wherever it is. The file's base name becomes current (the
     // empty name if it could not name a preset). Returns whether the file was loaded.
     bool loadPresetFile (const juce::File& file);
+
+    // Makes a preset's state (read from a file or from memory) the parameters' state, with
+    // `name` as the current preset. No file is current afterwards.
+    void loadPresetState (juce::ValueTree tree, const juce::String& name);
+
+    // The file the current preset was last loaded from or saved to in this session; File()
+    // when the state came from elsewhere (a host, a program, a new instance). Where two
+    // folders hold the same name, this tells which one is loaded.
+    juce::File getCurrentPresetFile() const;
+
+    // Whether any parameter differs from what the current preset was loaded or saved
+    // with (or a host's state restored with). False when the current name was set by
+    // other means, since then nothing tells what the preset held.
+    bool isModified() const;
+
+    // Takes the parameters' values as the unmodified ones: after a host restores a state.
+    void rememberValuesAsLoaded();
+
+    // The name of the preset whose file deletePreset() removed while it was current; its
+    // sound is still what plays. Empty once another preset is loaded or saved.
+    juce::String getDeletedPresetName() const { return deletedPresetName; }
 
     // The state tree a preset file holds; invalid when the file is missing, is not a
     // regular file, is larger than a megabyte, fails the checks of CheckedXml, or its root
@@ -111,10 +134,20 @@ public:
     void valueTreeRedirected (juce::ValueTree&) override;
 
 private:
-    void replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent);
+    void replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent, const juce::File& file);
+    void setCurrentFile (const juce::File& file);
 
     juce::AudioProcessorValueTreeState& parameterState;
     juce::Value currentPresetName;
+    juce::String deletedPresetName;
+
+    mutable juce::CriticalSection currentFileLock;
+    juce::File currentFile;
+    juce::String nameAsLoaded; // the current name when the values below were taken
+
+    // Normalised values of the processor's parameters, in its order, as last loaded.
+    std::unique_ptr<std::atomic<float>[]> valuesAsLoaded;
+    int numValuesAsLoaded = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -122,10 +122,10 @@ XML
             sleep 0.5
             shot "window-1x-later.png"
 
-            # The menu with the sub-folder of the current preset open.
+            # The menu with the factory sub-menu open (Bass, Big Room Pump, Drums, Factory...).
             xdotool mousemove $(at 115 43) click 1
             sleep 0.8
-            xdotool mousemove $(at 80 63)
+            xdotool mousemove $(at 80 117)
             sleep 1
             shot "preset-menu-1x.png"
             xdotool key Escape

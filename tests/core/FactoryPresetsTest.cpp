@@ -494,3 +494,101 @@ TEST_P (FactoryPresetPromise, DipsByItsDepthAtItsRateInItsBandOnly)
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetPromise, testing::ValuesIn (promises),
                           [] (const testing::TestParamInfo<Promise>& row) { return testNameFor (row.param.name); });
 } // namespace
+
+//==============================================================================
+// The order people look for them in, and the host's programs.
+
+TEST (FactoryPresetSet, MenuOrderNamesEveryPresetOnceAndTheSetFollowsIt)
+{
+    const auto presets = FactoryPresets::all();
+    ASSERT_EQ ((int) presets.size(), FactoryPresets::menuOrder.size());
+
+    for (size_t index = 0; index < presets.size(); ++index)
+        EXPECT_EQ (presets[index].name, FactoryPresets::menuOrder[(int) index]);
+
+    EXPECT_EQ (FactoryPresets::menuOrder[0], "Quarter Pump Light");
+    EXPECT_EQ (FactoryPresets::menuOrder[1], "Quarter Pump Medium");
+    EXPECT_EQ (FactoryPresets::menuOrder[2], "Quarter Pump Hard");
+    EXPECT_EQ (FactoryPresets::menuRank ("Not One Of Them"), FactoryPresets::menuOrder.size());
+}
+
+TEST_F (FactoryPresetsInThePlugIn, TheFactoryMenuIsInTheSetsOrder)
+{
+    BrevantAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    juce::StringArray expected;
+
+    for (const auto& preset : FactoryPresets::all())
+        expected.add (preset.name);
+
+    EXPECT_EQ (processor.presetManager->getAllPresets(), expected);
+}
+
+// Hosts list "Init" and the factory presets as programs; each sets every value its file
+// holds and becomes the current preset; "Init" gives every parameter its default.
+TEST_F (FactoryPresetsInThePlugIn, ProgramsAreInitAndTheFactoryPresets)
+{
+    BrevantAudioProcessor processor;
+    const auto presets = FactoryPresets::all();
+    ASSERT_EQ (processor.getNumPrograms(), 1 + (int) presets.size());
+    EXPECT_EQ (processor.getProgramName (0), "Init");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+
+    for (int index = 1; index < processor.getNumPrograms(); ++index)
+    {
+        const auto& preset = presets[(size_t) index - 1];
+        SCOPED_TRACE (preset.name);
+        EXPECT_EQ (processor.getProgramName (index), preset.name);
+
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), index);
+        EXPECT_EQ (processor.presetManager->getCurrentPresetName(), preset.name);
+
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (preset.data, preset.size));
+        ASSERT_NE (xml, nullptr);
+
+        for (const auto* entry : xml->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = entry->getStringAttribute ("id");
+            auto* parameter = processor.parameters.getParameter (id);
+            ASSERT_NE (parameter, nullptr) << id;
+            EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValue()), entry->getDoubleAttribute ("value"), 1.0e-4) << id;
+        }
+    }
+
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (processor.presetManager->getCurrentPresetName(), "");
+
+    for (auto* parameter : processor.getParameters())
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (100);
+
+    // Indices outside the list change nothing.
+    processor.setCurrentProgram (3);
+
+    for (const auto index : { -1, processor.getNumPrograms(), 1000 })
+    {
+        processor.setCurrentProgram (index);
+        EXPECT_EQ (processor.getCurrentProgram(), 3);
+        EXPECT_EQ (processor.presetManager->getCurrentPresetName(), presets[2].name);
+    }
+}
+
+// A program the host picks before the first preparation is what plays, not the user's
+// "default" preset; without a pick, "default" still applies.
+TEST_F (FactoryPresetsInThePlugIn, AProgramPickedBeforeTheFirstPreparationStays)
+{
+    PresetManager::defaultDirectory.createDirectory();
+    PresetManager::fileFor ("default").replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Plindo2><PARAM id=\"FlushDepth\" value=\"0.11\"/></Plindo2>\n");
+
+    BrevantAudioProcessor picked;
+    picked.setCurrentProgram (3);
+    picked.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (picked.presetManager->getCurrentPresetName(), FactoryPresets::all()[2].name);
+
+    BrevantAudioProcessor fresh;
+    fresh.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (fresh.presetManager->getCurrentPresetName(), "default");
+    EXPECT_NEAR (fresh.parameters.getRawParameterValue ("FlushDepth")->load(), 0.11f, 1.0e-6f);
+}

@@ -7,31 +7,32 @@ namespace
 struct ExpectedParameter
 {
     const char* id;
+    const char* name; // what hosts list
     const char* kind; // "bool", "float" or "choice"
     float minimum, maximum, interval, defaultValue;
 };
 
 // What the host must see, in this order.
 const ExpectedParameter expectedParameters[] {
-    { "FlushOn", "bool", 0, 1, 1, 1 },
-    { "CompOn", "bool", 0, 1, 1, 0 },
-    { "FlushSyncOn", "bool", 0, 1, 1, 1 },
-    { "FlushDepth", "float", 0, 1, 0.01f, 0.5f },
-    { "FlushGain", "float", -12, 12, 0.1f, 0 },
-    { "FlushComp", "float", -5, 48, 0.1f, 0 },
-    { "FlushAtackBias", "float", 0, 2, 0.01f, 0.5f },
-    { "FlushReleaseBias", "float", 0, 2, 0.01f, 0.5f },
-    { "FlushAtackAngleStart", "float", 0, 1, 0.01f, 0.1f },
-    { "FlushAtackAngleEnd", "float", 0, 1, 0.01f, 1 },
-    { "FlushReleaseAngleStart", "float", 0, 1, 0.01f, 0.1f },
-    { "FlushReleaseAngleEnd", "float", 0, 1, 0.01f, 1 },
-    { "FlushRate", "float", 0.01f, 20, 0.01f, 5 },
-    { "FlushRateSync", "choice", 0, 8, 1, 3 },
-    { "LowMidCrossoverFreq", "float", 20, 20000, 1, 20 },
-    { "MidHighCrossoverFreq", "float", 20, 20000, 1, 20000 },
-    { "TimeRateSync", "choice", 0, 8, 1, 3 },
-    { "FlushMix", "float", 0, 100, 1, 100 },
-    { "FlushMatch", "bool", 0, 1, 1, 0 },
+    { "FlushOn", "Power", "bool", 0, 1, 1, 1 },
+    { "CompOn", "Compressor", "bool", 0, 1, 1, 0 },
+    { "FlushSyncOn", "Tempo Sync", "bool", 0, 1, 1, 1 },
+    { "FlushDepth", "Depth", "float", 0, 1, 0.01f, 0.5f },
+    { "FlushGain", "Gain", "float", -12, 12, 0.1f, 0 },
+    { "FlushComp", "Compressor Amount", "float", -5, 48, 0.1f, 0 },
+    { "FlushAtackBias", "Attack Curve", "float", 0, 2, 0.01f, 0.5f },
+    { "FlushReleaseBias", "Release Curve", "float", 0, 2, 0.01f, 0.5f },
+    { "FlushAtackAngleStart", "Attack Window Start", "float", 0, 1, 0.01f, 0.1f },
+    { "FlushAtackAngleEnd", "Attack Window End", "float", 0, 1, 0.01f, 1 },
+    { "FlushReleaseAngleStart", "Release Window Start", "float", 0, 1, 0.01f, 0.1f },
+    { "FlushReleaseAngleEnd", "Release Window End", "float", 0, 1, 0.01f, 1 },
+    { "FlushRate", "Rate", "float", 0.01f, 20, 0.01f, 5 },
+    { "FlushRateSync", "Note Value (unused)", "choice", 0, 8, 1, 3 },
+    { "LowMidCrossoverFreq", "Low/Mid Crossover", "float", 20, 20000, 1, 20 },
+    { "MidHighCrossoverFreq", "Mid/High Crossover", "float", 20, 20000, 1, 20000 },
+    { "TimeRateSync", "Note Value", "choice", 0, 8, 1, 3 },
+    { "FlushMix", "Mix", "float", 0, 100, 1, 100 },
+    { "FlushMatch", "Loudness Match", "bool", 0, 1, 1, 0 },
 };
 } // namespace
 
@@ -49,7 +50,7 @@ TEST (Parameters, HostSeesEveryParameterInOrderWithItsRangeAndDefault)
         ASSERT_NE (parameter, nullptr);
 
         EXPECT_EQ (parameter->getParameterID(), expected.id);
-        EXPECT_EQ (parameter->getName (100), expected.id);
+        EXPECT_EQ (parameter->getName (100), expected.name);
         EXPECT_EQ (parameter->getLabel(), "");
         EXPECT_EQ (parameter->getVersionHint(), 0);
 
@@ -111,13 +112,176 @@ TEST (Parameters, MixAndMatchShowTheirValuesWithUnits)
     ASSERT_NE (mix, nullptr);
     ASSERT_NE (match, nullptr);
 
-    EXPECT_EQ (mix->getCurrentValueAsText(), "100 %");
-    EXPECT_EQ (mix->getText (0.0f, 100), "0 %");
-    EXPECT_EQ (mix->getText (0.37f, 100), "37 %");
+    EXPECT_EQ (mix->getCurrentValueAsText(), "100%");
+    EXPECT_EQ (mix->getText (0.0f, 100), "0%");
+    EXPECT_EQ (mix->getText (0.37f, 100), "37%");
     EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValueForText ("50 %")), 50.0f);
     EXPECT_FLOAT_EQ (mix->convertFrom0to1 (mix->getValueForText ("25")), 25.0f);
 
     EXPECT_EQ (match->getCurrentValueAsText(), "Off");
     EXPECT_EQ (match->getText (1.0f, 100), "On");
     EXPECT_EQ (match->getNumSteps(), 2);
+}
+
+// What hosts, the generic editor and the window show for a value: in its unit.
+TEST (Parameters, ValuesReadInTheirUnits)
+{
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+
+    const Case cases[] {
+        { "FlushDepth", 0.5f, "50%" },
+        { "FlushDepth", 0.0f, "0%" },
+        { "FlushDepth", 1.0f, "100%" },
+        { "FlushGain", -3.0f, "-3.0 dB" },
+        { "FlushGain", 0.0f, "0.0 dB" },
+        { "FlushGain", 12.0f, "12.0 dB" },
+        { "FlushComp", -5.0f, "-5.0 dB" },
+        { "FlushComp", 24.5f, "24.5 dB" },
+        { "FlushAtackBias", 0.5f, "0.50" },
+        { "FlushReleaseBias", 1.4f, "1.40" },
+        { "FlushAtackAngleStart", 0.1f, "10%" },
+        { "FlushReleaseAngleEnd", 1.0f, "100%" },
+        { "FlushRate", 5.0f, "5.00 Hz" },
+        { "FlushRate", 0.01f, "0.01 Hz" },
+        { "LowMidCrossoverFreq", 20.0f, "20 Hz" },
+        { "LowMidCrossoverFreq", 999.0f, "999 Hz" },
+        { "LowMidCrossoverFreq", 2500.0f, "2.50 kHz" },
+        { "MidHighCrossoverFreq", 12500.0f, "12.5 kHz" },
+        { "MidHighCrossoverFreq", 20000.0f, "20.0 kHz" },
+        { "TimeRateSync", 0.0f, "1/32" },
+        { "TimeRateSync", 3.0f, "1/4" },
+        { "TimeRateSync", 5.0f, "1 bar" },
+        { "TimeRateSync", 6.0f, "2 bars" },
+        { "TimeRateSync", 8.0f, "8 bars" },
+        { "FlushRateSync", 7.0f, "4 bars" },
+        { "FlushOn", 1.0f, "On" },
+        { "CompOn", 0.0f, "Off" },
+    };
+
+    BrevantAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + juce::String (c.value));
+        auto* parameter = processor.parameters.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getText (parameter->convertTo0to1 (c.value), 1024), c.text);
+        EXPECT_EQ (Parameters::textForValue (juce::Identifier (c.id), c.value), c.text);
+
+        // What a host shows is what it reads back.
+        EXPECT_NEAR (parameter->convertFrom0to1 (parameter->getValueForText (c.text)), c.value, 1.0e-4f);
+    }
+}
+
+// Typed values: read in the unit they name (or, bare, in the unit shown), clamped to the
+// range; text that is no value of the parameter leaves it where it is.
+TEST (Parameters, TypedTextIsReadInItsUnitAndNonsenseChangesNothing)
+{
+    constexpr float unchanged = -999.0f;
+
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float expected; // in the parameter's own units, or `unchanged`
+    };
+
+    const Case cases[] {
+        { "FlushDepth", "75%", 0.75f },
+        { "FlushDepth", " 75 % ", 0.75f },
+        { "FlushDepth", "75", 0.75f },
+        { "FlushDepth", "250%", 1.0f },
+        { "FlushDepth", "abc", unchanged },
+        { "FlushDepth", "", unchanged },
+        { "FlushDepth", "-", unchanged },
+        { "FlushDepth", "75 dB", unchanged },
+        { "FlushDepth", "nan", unchanged },
+        { "FlushDepth", "inf", 1.0f },
+        { "FlushGain", "-inf dB", -12.0f },
+        { "FlushDepth", "1e5", unchanged },
+        { "FlushGain", "-3 dB", -3.0f },
+        { "FlushGain", "-3dB", -3.0f },
+        { "FlushGain", "+2.5", 2.5f },
+        { "FlushGain", "2,5 db", 2.5f },
+        { "FlushGain", "100", 12.0f },
+        { "FlushGain", "loud", unchanged },
+        { "FlushComp", "12 dB", 12.0f },
+        { "FlushRate", "6 Hz", 6.0f },
+        { "FlushRate", ".5", 0.5f },
+        { "FlushRate", "7 bpm", unchanged },
+        { "LowMidCrossoverFreq", "2.5 kHz", 2500.0f },
+        { "LowMidCrossoverFreq", "2.5k", 2500.0f },
+        { "LowMidCrossoverFreq", "150 hz", 150.0f },
+        { "LowMidCrossoverFreq", "150", 150.0f },
+        { "MidHighCrossoverFreq", "50 kHz", 20000.0f },
+        { "FlushAtackBias", "1.5", 1.5f },
+        { "FlushAtackBias", "1.5 dB", unchanged },
+        { "TimeRateSync", "1/4", 3.0f },
+        { "TimeRateSync", "1/16", 1.0f },
+        { "TimeRateSync", "1 bar", 5.0f },
+        { "TimeRateSync", "2 Bars", 6.0f },
+        { "TimeRateSync", "2 bar", 6.0f },
+        { "TimeRateSync", "8", 8.0f },
+        { "TimeRateSync", "3.16", unchanged },
+        { "TimeRateSync", "1/3", unchanged },
+        { "FlushSyncOn", "off", 0.0f },
+        { "FlushSyncOn", "On", 1.0f },
+        { "FlushSyncOn", "perhaps", unchanged },
+    };
+
+    BrevantAudioProcessor processor;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.typed + "'");
+        auto* parameter = processor.parameters.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+
+        // Away from its default, so that "unchanged" is told apart from a reset.
+        parameter->setValueNotifyingHost (0.3f);
+        const auto current = parameter->getValue();
+        const auto read = parameter->getValueForText (c.typed);
+        const auto parsed = Parameters::valueForText (juce::Identifier (c.id), c.typed);
+
+        if (c.expected == unchanged)
+        {
+            EXPECT_EQ (read, current);
+            EXPECT_FALSE (parsed.has_value());
+        }
+        else
+        {
+            EXPECT_NEAR (parameter->convertFrom0to1 (read), c.expected, 1.0e-4f);
+            ASSERT_TRUE (parsed.has_value());
+            EXPECT_NEAR (*parsed, c.expected, 1.0e-4);
+        }
+    }
+}
+
+// Every step of every parameter reads back as itself from its own text.
+TEST (Parameters, EveryTextReadsBackAsItsValue)
+{
+    BrevantAudioProcessor processor;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        SCOPED_TRACE (ranged->getParameterID());
+        const auto& range = ranged->getNormalisableRange();
+
+        // The crossovers show kHz to three figures: their texts are checked in the table.
+        if (range.end > 1000.0f)
+            continue;
+
+        for (auto value = range.start; value <= range.end; value += range.interval)
+        {
+            const auto text = ranged->getText (ranged->convertTo0to1 (value), 1024);
+            EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValueForText (text)), value, range.interval * 0.5f) << text;
+        }
+    }
 }

@@ -379,6 +379,10 @@ TEST_F (PresetStore, ListingOrder)
         { { "Bass/Deep/Sub.preset", "Bass/Low.preset", "Zap.preset" }, { "Low", "Zap" } },
         { { ".hidden.preset", "Visible.preset" }, { ".hidden", "Visible" } },
         { { "Bass/Sub.preset", "Bass/Deep.preset", "Arp.preset", "Zap.preset" }, { "Arp", "Deep", "Sub", "Zap" } },
+        // The factory folder keeps the set's own order; what the user adds to it follows.
+        { { "Factory/Quarter Pump Hard.preset", "Factory/Eighth Pump.preset", "Factory/Aa Mine.preset", "Factory/Quarter Pump Light.preset" },
+          { "Quarter Pump Light", "Quarter Pump Hard", "Eighth Pump", "Aa Mine" } },
+        { { "Other/Quarter Pump Hard.preset", "Other/Quarter Pump Light.preset" }, { "Quarter Pump Hard", "Quarter Pump Light" } },
     };
 
     for (const auto& c : cases)
@@ -728,3 +732,63 @@ TEST_F (LegacyMigration, DoesNothingUnlessOnlyTheLegacyFolderExists)
     EXPECT_EQ (snapshot (target()), juce::StringArray());
 }
 } // namespace
+
+// The store tells which file is loaded (two folders may hold the same name), whether the
+// values changed since, and what was deleted while loaded.
+TEST_F (PresetStore, KnowsTheLoadedFileWhetherItChangedAndWhatWasDeleted)
+{
+    const auto topLevel = createEntry (folder(), "Kick.preset", presetWithDepth (0.25f));
+    const auto inFolder = createEntry (folder(), "Drums/Kick.preset", presetWithDepth (0.75f));
+
+    // Nothing loaded yet.
+    EXPECT_EQ (store().getCurrentPresetFile(), juce::File());
+    EXPECT_FALSE (store().isModified());
+
+    for (const auto& file : { topLevel, inFolder })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        ASSERT_TRUE (store().loadPresetFile (file));
+        EXPECT_EQ (store().getCurrentPresetFile(), file);
+        EXPECT_EQ (store().getCurrentPresetName(), "Kick");
+        EXPECT_FALSE (store().isModified());
+
+        const auto loaded = depth();
+        setDepth (0.5f);
+        EXPECT_TRUE (store().isModified());
+        setDepth (loaded);
+        EXPECT_FALSE (store().isModified()) << "back to what was loaded";
+    }
+
+    // A save makes its file current and unmodified.
+    setDepth (0.4f);
+    ASSERT_TRUE (store().savePreset ("Snare"));
+    EXPECT_EQ (store().getCurrentPresetFile(), PresetManager::fileFor ("Snare"));
+    EXPECT_FALSE (store().isModified());
+
+    // A host's state names a preset but no file; its values count as unmodified.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    setDepth (0.9f);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (store().getCurrentPresetFile(), juce::File());
+    EXPECT_EQ (store().getCurrentPresetName(), "Snare");
+    EXPECT_FLOAT_EQ (depth(), 0.4f);
+    EXPECT_FALSE (store().isModified());
+    setDepth (0.6f);
+    EXPECT_TRUE (store().isModified());
+
+    // A name set by other means says nothing of what the preset held.
+    setNameInTree ("Kick");
+    EXPECT_FALSE (store().isModified());
+
+    // Deleting the loaded preset: none is current, its name is remembered as deleted
+    // until another preset is loaded.
+    ASSERT_TRUE (store().loadPreset ("Snare"));
+    EXPECT_EQ (store().getDeletedPresetName(), "");
+    ASSERT_TRUE (store().deletePreset ("Snare"));
+    EXPECT_EQ (store().getCurrentPresetName(), "");
+    EXPECT_EQ (store().getDeletedPresetName(), "Snare");
+    EXPECT_EQ (store().getCurrentPresetFile(), juce::File());
+    ASSERT_TRUE (store().loadPresetFile (topLevel));
+    EXPECT_EQ (store().getDeletedPresetName(), "");
+}

@@ -236,7 +236,7 @@ TEST_F (PresetBar, SaveProposesTheCurrentNameAndShowsWhatWasSaved)
     EXPECT_EQ (current(), "New");
 }
 
-TEST_F (PresetBar, RefusedNameOrFailedSaveIsToldAndChangesNothing)
+TEST_F (PresetBar, RefusedNameKeepsTheDialogAndFailedSaveIsToldAndChangesNothing)
 {
     writePreset ("A.preset", 0.1f);
     // A folder with something in it where the file would go: the store cannot write it.
@@ -245,25 +245,42 @@ TEST_F (PresetBar, RefusedNameOrFailedSaveIsToldAndChangesNothing)
     openEditor();
     const auto menuBefore = menu();
 
-    for (const auto* name : { "   ", "a/b", "..", "Blocked" })
+    // A name the store refuses: the dialog stays, with the name to correct and why.
+    for (const auto* name : { "   ", "a/b", ".." })
     {
         SCOPED_TRACE (name);
         saveAs (name);
 
-        auto* message = dialog();
-        ASSERT_NE (message, nullptr);
-        EXPECT_EQ (dynamic_cast<CreatePresetWindow*> (message), nullptr);
-        EXPECT_EQ (dynamic_cast<CreateDeleteAlertWindow*> (message), nullptr);
-        EXPECT_EQ (message->getName(), "Preset not saved");
-        EXPECT_EQ (&message->getLookAndFeel(), &presetBox().getLookAndFeel());
+        auto* saveDialog = dynamic_cast<CreatePresetWindow*> (dialog());
+        ASSERT_NE (saveDialog, nullptr);
+        EXPECT_TRUE (saveDialog->isCurrentlyModal());
+        EXPECT_EQ (saveDialog->getTextEditor (PresetLookAndFeel::presetNameEditor)->getText(), name);
+        EXPECT_TRUE (saveDialog->getProblem().isNotEmpty());
 
         EXPECT_EQ (menu(), menuBefore);
         EXPECT_EQ (shown(), "#1");
         EXPECT_EQ (current(), "A");
 
-        answerDialog (1);
+        answerDialog (0);
         EXPECT_EQ (dialog(), nullptr);
     }
+
+    // A name the file system refuses: told in a message.
+    saveAs ("Blocked");
+
+    auto* message = dialog();
+    ASSERT_NE (message, nullptr);
+    EXPECT_EQ (dynamic_cast<CreatePresetWindow*> (message), nullptr);
+    EXPECT_EQ (dynamic_cast<CreateDeleteAlertWindow*> (message), nullptr);
+    EXPECT_EQ (message->getName(), "Preset not saved");
+    EXPECT_EQ (&message->getLookAndFeel(), &presetBox().getLookAndFeel());
+
+    EXPECT_EQ (menu(), menuBefore);
+    EXPECT_EQ (shown(), "#1");
+    EXPECT_EQ (current(), "A");
+
+    answerDialog (1);
+    EXPECT_EQ (dialog(), nullptr);
 
     EXPECT_FALSE (PresetManager::defaultDirectory.getChildFile ("a").exists());
     EXPECT_TRUE (PresetManager::defaultDirectory.getChildFile ("Blocked.preset").isDirectory());
@@ -287,26 +304,213 @@ TEST_F (PresetBar, DeleteAsksFirstAndRemovesOnlyATopLevelPreset)
     EXPECT_TRUE (PresetManager::fileFor ("A").existsAsFile());
     EXPECT_EQ (current(), "A");
 
-    // Its "Delete" button deletes; no preset is current afterwards.
+    // Its "Delete" button deletes; no preset is current afterwards, and the box shows
+    // the sound that is still loaded, marked as no longer saved.
     click ("Delete Button");
     answerDialog (1);
     EXPECT_FALSE (PresetManager::fileFor ("A").exists());
     EXPECT_EQ (current(), "");
     EXPECT_EQ (menu(), "B=1 Bass[Deep=2]");
+    EXPECT_EQ (shown(), "'A (not saved)'");
+    EXPECT_FLOAT_EQ (depth(), 0.1f);
+
+    // Until another preset is loaded.
+    presetBox().setSelectedId (1);
+    PixelScan::deliverPendingMessages();
+    EXPECT_EQ (shown(), "#1");
+
+    // A preset in a sub-folder: not deleted, and a message says why.
+    processor->parameters.state.setProperty (PresetManager::presetNameProperty, "Deep", nullptr);
+    click ("Delete Button");
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dynamic_cast<CreateDeleteAlertWindow*> (dialog()), nullptr);
+    EXPECT_EQ (dialog()->getName(), "Preset not deleted");
+    answerDialog (1);
+    EXPECT_EQ (current(), "Deep");
+    EXPECT_EQ (shown(), "#2");
+
+    // None at all: nothing to confirm, nothing deleted.
+    processor->parameters.state.setProperty (PresetManager::presetNameProperty, "", nullptr);
+    click ("Delete Button");
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_EQ (current(), "");
     EXPECT_EQ (shown(), "''");
 
-    // A preset in a sub-folder, or none at all: nothing to confirm, nothing deleted.
-    for (const auto& [name, stillShown] : { std::pair ("Deep", "#2"), std::pair ("", "''") })
+    EXPECT_TRUE (PresetManager::defaultDirectory.getChildFile ("Bass/Deep.preset").existsAsFile());
+}
+
+TEST_F (PresetBar, DeleteOnAFactoryPresetSaysWhyAndKeepsIt)
+{
+    const auto factoryFile = writePreset ("Factory/Quarter Pump Light.preset", 0.3f);
+    openEditor();
+    presetBox().setSelectedId (1);
+    PixelScan::deliverPendingMessages();
+    ASSERT_EQ (current(), "Quarter Pump Light");
+
+    click ("Delete Button");
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getName(), "Preset not deleted");
+    EXPECT_TRUE (dialog()->getDescription().containsIgnoreCase ("factory preset")) << dialog()->getDescription();
+    answerDialog (1);
+
+    EXPECT_TRUE (factoryFile.existsAsFile());
+    EXPECT_EQ (current(), "Quarter Pump Light");
+    EXPECT_EQ (shown(), "#1");
+}
+
+// Saving a factory preset under the name the dialog proposes writes a copy directly in
+// the preset folder: it is listed and becomes the item shown.
+TEST_F (PresetBar, SavingAFactoryPresetUnderItsNameListsTheCopyAndShowsIt)
+{
+    writePreset ("Factory/Quarter Pump Light.preset", 0.3f);
+    writePreset ("Factory/Quarter Pump Hard.preset", 0.8f);
+    openEditor();
+    EXPECT_EQ (menu(), "Factory[Quarter Pump Light=1 Quarter Pump Hard=2]");
+
+    presetBox().setSelectedId (1);
+    PixelScan::deliverPendingMessages();
+    setParameter (Parameters::depthParam, 0.45f);
+
+    click ("Save Button");
+    ASSERT_NE (dialog(), nullptr);
+    EXPECT_EQ (dialog()->getTextEditor (PresetLookAndFeel::presetNameEditor)->getText(), "Quarter Pump Light");
+    answerDialog (1);
+    EXPECT_EQ (dialog(), nullptr) << "nothing to replace directly in the preset folder";
+
+    EXPECT_TRUE (PresetManager::fileFor ("Quarter Pump Light").existsAsFile());
+    EXPECT_EQ (menu(), "Factory[Quarter Pump Light=1 Quarter Pump Hard=2] Quarter Pump Light=3");
+    EXPECT_EQ (shown(), "#3");
+    EXPECT_EQ (processor->presetManager->getCurrentPresetFile(), PresetManager::fileFor ("Quarter Pump Light"));
+
+    // Saving it again under its name replaces the copy, not the factory file, and asks
+    // nothing: it is the preset loaded.
+    setParameter (Parameters::depthParam, 0.5f);
+    saveAs ("Quarter Pump Light");
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_EQ (shown(), "#3");
+    presetBox().setSelectedId (1);
+    PixelScan::deliverPendingMessages();
+    EXPECT_FLOAT_EQ (depth(), 0.3f);
+    presetBox().setSelectedId (3);
+    PixelScan::deliverPendingMessages();
+    EXPECT_FLOAT_EQ (depth(), 0.5f);
+}
+
+TEST_F (PresetBar, SavingOverAnotherUserPresetAsksFirst)
+{
+    writePreset ("A.preset", 0.1f);
+    const auto fileB = writePreset ("B.preset", 0.2f);
+    const auto bytesOfB = fileB.loadFileAsString();
+    ASSERT_TRUE (processor->presetManager->loadPreset ("A"));
+    openEditor();
+    setParameter (Parameters::depthParam, 0.55f);
+
+    // Cancel: nothing written, and back to the dialog with the name kept.
+    saveAs ("B");
+    auto* question = dynamic_cast<CreateDeleteAlertWindow*> (dialog());
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Replace preset");
+    EXPECT_TRUE (question->getMessage().contains ("\"B\""));
+    answerDialog (0);
+    EXPECT_EQ (fileB.loadFileAsString(), bytesOfB);
+    auto* saveDialog = dynamic_cast<CreatePresetWindow*> (dialog());
+    ASSERT_NE (saveDialog, nullptr);
+    EXPECT_EQ (saveDialog->getTextEditor (PresetLookAndFeel::presetNameEditor)->getText(), "B");
+    EXPECT_EQ (current(), "A");
+
+    // Replace: written, listed once, current.
+    answerDialog (1);
+    ASSERT_NE (dynamic_cast<CreateDeleteAlertWindow*> (dialog()), nullptr);
+    answerDialog (1);
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_NE (fileB.loadFileAsString(), bytesOfB);
+    EXPECT_EQ (current(), "B");
+    EXPECT_EQ (menu(), "A=1 B=2");
+    EXPECT_EQ (shown(), "#2");
+    setParameter (Parameters::depthParam, 0.0f);
+    ASSERT_TRUE (processor->presetManager->loadPreset ("B"));
+    EXPECT_FLOAT_EQ (depth(), 0.55f);
+}
+
+// Two sub-folders holding the same name: the menu item, and the step buttons, load the
+// file the item stands for.
+TEST_F (PresetBar, SameNameInTwoFoldersLoadsThePickedFile)
+{
+    writePreset ("Bass/Kick.preset", 0.2f);
+    writePreset ("Drums/Kick.preset", 0.7f);
+    openEditor();
+    EXPECT_EQ (menu(), "Bass[Kick=1] Drums[Kick=2]");
+
+    for (const auto& [id, expectedDepth] : { std::pair (1, 0.2f), std::pair (2, 0.7f), std::pair (1, 0.2f) })
     {
-        SCOPED_TRACE (name);
-        processor->parameters.state.setProperty (PresetManager::presetNameProperty, name, nullptr);
-        click ("Delete Button");
-        EXPECT_EQ (dialog(), nullptr);
-        EXPECT_EQ (current(), name);
-        EXPECT_EQ (shown(), stillShown);
+        SCOPED_TRACE (id);
+        presetBox().setSelectedId (id);
+        PixelScan::deliverPendingMessages();
+        EXPECT_FLOAT_EQ (depth(), expectedDepth);
+        EXPECT_EQ (shown(), "#" + juce::String (id));
     }
 
-    EXPECT_TRUE (PresetManager::defaultDirectory.getChildFile ("Bass/Deep.preset").existsAsFile());
+    for (const auto& [buttonName, expectedShown, expectedDepth] : { std::tuple ("Next", "#2", 0.7f), std::tuple ("Next", "#1", 0.2f),
+                                                                    std::tuple ("Previous", "#2", 0.7f) })
+    {
+        SCOPED_TRACE (buttonName);
+        click (juce::String (buttonName) + " Preset Button");
+        EXPECT_EQ (shown(), expectedShown);
+        EXPECT_FLOAT_EQ (depth(), expectedDepth);
+    }
+}
+
+TEST_F (PresetBar, ReturnConfirmsTheSaveDialog)
+{
+    writePreset ("A.preset", 0.1f);
+    openEditor();
+    setParameter (Parameters::depthParam, 0.35f);
+
+    click ("Save Button");
+    ASSERT_NE (dialog(), nullptr);
+    auto* nameEditor = dialog()->getTextEditor (PresetLookAndFeel::presetNameEditor);
+    nameEditor->setText ("Typed");
+    nameEditor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    GuiTest::dispatchUntil ([this] { return dialog() == nullptr; });
+
+    EXPECT_EQ (dialog(), nullptr);
+    EXPECT_TRUE (PresetManager::fileFor ("Typed").existsAsFile());
+    EXPECT_EQ (current(), "Typed");
+    EXPECT_EQ (menu(), "A=1 Typed=2");
+    EXPECT_EQ (shown(), "#2");
+}
+
+// Any change after a load marks the preset as modified; loading it again, or saving it,
+// clears the mark.
+TEST_F (PresetBar, ChangingAValueMarksThePresetModified)
+{
+    writePreset ("A.preset", 0.1f);
+    openEditor();
+    presetBox().setSelectedId (1);
+    PixelScan::deliverPendingMessages();
+    ASSERT_EQ (shown(), "#1");
+
+    for (const auto& id : { Parameters::depthParam, Parameters::gainParam, Parameters::syncOnParam, Parameters::timeParamSync })
+    {
+        SCOPED_TRACE (id.toString());
+        auto* changed = processor->parameters.getParameter (id.toString());
+        changed->setValueNotifyingHost (changed->getValue() > 0.5f ? 0.0f : 1.0f);
+        GuiTest::dispatchUntil ([this] { return shown() == "'A *'"; });
+        EXPECT_EQ (shown(), "'A *'");
+
+        // Picking it again loads it again: the mark goes.
+        presetBox().setSelectedId (1);
+        PixelScan::deliverPendingMessages();
+        EXPECT_EQ (shown(), "#1");
+        EXPECT_FLOAT_EQ (depth(), 0.1f);
+    }
+
+    setParameter (Parameters::depthParam, 0.6f);
+    GuiTest::dispatchUntil ([this] { return shown() == "'A *'"; });
+    saveAs ("A");
+    EXPECT_EQ (shown(), "#1");
+    GuiTest::dispatchFor (300);
+    EXPECT_EQ (shown(), "#1");
 }
 
 TEST_F (PresetBar, ClosingTheWindowWithADialogOpenIsSafe)

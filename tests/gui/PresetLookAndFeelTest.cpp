@@ -10,7 +10,8 @@
 namespace
 {
 const juce::Colour pink { 0xffffc0cb };
-const juce::Colour menuGrey { 0xff555555 };
+const juce::Colour menuGrey { 0xff2c2a33 }; // a shade lighter than the window's panels
+const juce::Colour dialogBackground { 0xff1c1b21 };
 const juce::Colour heading { 0xffc7bdd1 };
 const juce::Colour inputField { 0xff523867 };
 const juce::Colour buttonMagenta { 0xffb41450 };
@@ -401,8 +402,8 @@ TEST (PresetLookAndFeel, SaveDialogShowsItsHeadingsAndTheInputField)
     auto* name = window->getTextEditor ("PresetName");
     const auto image = paintAlertBox (*window, lookAndFeel);
 
-    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), 0xff000000u);
-    EXPECT_EQ (image.getPixelAt (window->getWidth() - 2, window->getHeight() - 2).getARGB(), 0xff000000u);
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), dialogBackground.getARGB());
+    EXPECT_EQ (image.getPixelAt (window->getWidth() - 2, window->getHeight() - 2).getARGB(), dialogBackground.getARGB());
 
     const juce::Rectangle<int> title (32, 10, 300, 40), subtitle (80, 52, 200, 20);
     EXPECT_GT (headingPixels (image, title), 20);
@@ -430,7 +431,7 @@ TEST (PresetLookAndFeel, DeleteDialogShowsItsOwnTitleAndMessage)
     const auto saveImage = paintAlertBox (*save, lookAndFeel);
     const auto confirmImage = paintAlertBox (*confirm, lookAndFeel);
 
-    EXPECT_EQ (confirmImage.getPixelAt (2, 2).getARGB(), 0xff000000u);
+    EXPECT_EQ (confirmImage.getPixelAt (2, 2).getARGB(), dialogBackground.getARGB());
     EXPECT_EQ (PixelScan::count (confirmImage, PixelScan::near (inputField, 10)), 0);
 
     const juce::Rectangle<int> title (32, 10, 300, 40), message (32, 52, 300, 40);

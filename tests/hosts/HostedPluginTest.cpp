@@ -25,11 +25,17 @@ struct DeclaredParameters : BareProcessor
 };
 
 // The plug-in's own parameters among those a host sees: the VST3 wrapper adds a bypass
-// parameter, and an LV2 host makes one of the plug-in's "enabled" port.
+// parameter and, for the programs, a program parameter; an LV2 host makes one of the
+// plug-in's "enabled" port.
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
 {
     auto parameters = plugin.getParameters();
     parameters.removeFirstMatchingValue (plugin.getBypassParameter());
+
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (1024) == "Program" && plugin.getNumPrograms() > 1)
+            parameters.removeFirstMatchingValue (parameter);
+
     return parameters;
 }
 
@@ -194,6 +200,118 @@ TEST_P (HostedPlugin, LoadsAtEveryRateWithItsParametersAndPumpsOnTheBeat)
             const auto top = rms (output, middle, window) / rms (input, middle, window);
             EXPECT_GT (top / dip, 4.0) << "beat " << beat;
         }
+    }
+}
+
+std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostState);
+
+// A host lists each value in its unit and reads typed values in units; its program
+// menu offers "Init" and the factory presets, each setting what it stands for.
+TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    struct Row
+    {
+        const char* name;
+        const char* defaultText;
+        const char* typed;
+        float normalisedForTyped;
+    };
+
+    const Row rows[] {
+        { "Depth", "50%", "75%", 0.75f },
+        { "Gain", "0.0 dB", "-3 dB", 9.0f / 24.0f },
+        { "Rate", "5.00 Hz", "10 Hz", (10.0f - 0.01f) / (20.0f - 0.01f) },
+        { "Low/Mid Crossover", "20 Hz", "2.5 kHz", (2500.0f - 20.0f) / 19980.0f },
+        { "Mid/High Crossover", "20.0 kHz", "200", (200.0f - 20.0f) / 19980.0f },
+        { "Attack Curve", "0.50", "1.5", 0.75f },
+        { "Note Value", "1/4", "2 bars", 6.0f / 8.0f },
+    };
+
+    // The framework's LV2 hosting makes its own texts from the description's numbers:
+    // the texts are the VST3's.
+    if (GetParam() == Format::vst3)
+    {
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (row.name);
+            auto* parameter = hostsequence::findParameter (*plugin, row.name);
+            ASSERT_NE (parameter, nullptr);
+            EXPECT_EQ (parameter->getCurrentValueAsText(), row.defaultText);
+            EXPECT_NEAR (parameter->getValueForText (row.typed), row.normalisedForTyped, 1.0e-4);
+        }
+    }
+
+    // Programs, through the VST3's program list or the LV2's presets.
+    const juce::StringArray factoryNames { "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump",
+                                           "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Low-Band Duck",
+                                           "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath" };
+    ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryNames.size());
+
+    juce::StringArray programNames;
+
+    for (int index = 0; index < plugin->getNumPrograms(); ++index)
+        programNames.add (plugin->getProgramName (index));
+
+    if (GetParam() == Format::vst3)
+    {
+        juce::StringArray expectedNames { "Init" };
+        expectedNames.addArray (factoryNames);
+        EXPECT_EQ (programNames, expectedNames);
+    }
+
+    const auto hard = programNames.indexOf ("Quarter Pump Hard");
+    const auto tremolo = programNames.indexOf ("Tremolo 6 Hz");
+    const auto init = programNames.indexOf ("Init");
+    ASSERT_GE (hard, 0);
+    ASSERT_GE (tremolo, 0);
+    ASSERT_GE (init, 0);
+
+    // After each pick: the values in the state the plug-in hands the host (what it
+    // plays), and the values the host shows. The framework's VST3 hosting keeps showing
+    // its own cached values after a program change it made itself (the wrapper passes
+    // no change back from inside the host's own parameter call), so only the LV2's are
+    // compared.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    const std::tuple<int, const char*, const char*, double, float> picks[] {
+        { hard, "Quarter Pump Hard", "FlushDepth", 0.85, 0.85f },
+        { tremolo, "Tremolo 6 Hz", "FlushRate", 6.0, (6.0f - 0.01f) / (20.0f - 0.01f) },
+        { tremolo, "Tremolo 6 Hz", "FlushSyncOn", 0.0, 0.0f },
+        { init, "", "FlushDepth", 0.5, 0.5f },
+        { init, "", "FlushSyncOn", 1.0, 1.0f },
+    };
+
+    for (const auto& [program, presetName, id, expected, shownNormalised] : picks)
+    {
+        SCOPED_TRACE (programNames[program] + " / " + id);
+        plugin->setCurrentProgram (program);
+
+        // The program reaches the plug-in through the host's message thread or its next
+        // blocks.
+        for (int round = 0; round < 3; ++round)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            hosted::pumpMessages (50);
+        }
+
+        EXPECT_EQ (plugin->getCurrentProgram(), program);
+
+        juce::MemoryBlock hostState;
+        plugin->getStateInformation (hostState);
+        const auto xml = pluginStateIn (hostState);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("presetName"), presetName);
+
+        const auto* entry = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (entry, nullptr);
+        EXPECT_NEAR (entry->getDoubleAttribute ("value"), expected, 1.0e-4);
+        if (GetParam() == Format::lv2)
+            EXPECT_NEAR (hostsequence::findParameter (*plugin, id)->getValue(), shownNormalised, 1.0e-4);
     }
 }
 
@@ -426,7 +544,7 @@ TEST_P (HostedPlugin, TakesTheMixAndTheLoudnessMatch)
     {
         auto* mix = hostsequence::findParameter (*plugin, "FlushMix");
         ASSERT_NE (mix, nullptr);
-        EXPECT_EQ (mix->getText (1.0f, 1024), "100 %");
+        EXPECT_EQ (mix->getText (1.0f, 1024), "100%");
     }
 
     ASSERT_TRUE (hostsequence::setParameter (*plugin, "FlushDepth", 0.9f, 0.0f, 1.0f));

@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
+#include <lv2/units/units.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@ constexpr size_t parameterCount = 19;
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* rdfsRange = "http://www.w3.org/2000/01/rdf-schema#range";
 
 std::string parameterUri (const std::string& id)
 {
@@ -108,7 +110,7 @@ protected:
 // value that selects it, in the parameter's own units like its range.
 TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
 {
-    const std::vector<std::string> noteValues { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
+    const std::vector<std::string> noteValues { "1/32", "1/16", "1/8", "1/4", "1/2", "1 bar", "2 bars", "4 bars", "8 bars" };
     const std::map<std::string, std::vector<std::string>> expectedLabels {
         { "TimeRateSync", noteValues },
         { "FlushRateSync", noteValues },
@@ -147,6 +149,128 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
             EXPECT_TRUE (minimum <= value && value <= maximum) << uri << " has a scale point at " << value;
         }
     }
+}
+
+// Hosts list each parameter by its name, show hertz and decibels with their unit, and
+// offer the note values as whole numbers (a choice, not a continuous control).
+TEST_F (Lv2Plugin, DescribesParametersByNameWithUnitsAndWholeNoteValues)
+{
+    struct Row
+    {
+        const char* id;
+        const char* label;
+        const char* unit; // "" for none
+        bool wholeNumbers;
+    };
+
+    const Row rows[] {
+        { "FlushOn", "Power", "", false },
+        { "FlushDepth", "Depth", "", false },
+        { "FlushGain", "Gain", LV2_UNITS__db, false },
+        { "FlushComp", "Compressor Amount", LV2_UNITS__db, false },
+        { "FlushAtackBias", "Attack Curve", "", false },
+        { "FlushReleaseAngleEnd", "Release Window End", "", false },
+        { "FlushRate", "Rate", LV2_UNITS__hz, false },
+        { "LowMidCrossoverFreq", "Low/Mid Crossover", LV2_UNITS__hz, false },
+        { "MidHighCrossoverFreq", "Mid/High Crossover", LV2_UNITS__hz, false },
+        { "TimeRateSync", "Note Value", "", true },
+        { "FlushRateSync", "Note Value (unused)", "", true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        const auto* parameter = world.uri (parameterUri (row.id));
+        EXPECT_EQ (world.string (parameter, rdfsLabel), row.label);
+
+        std::set<std::string> units, ranges, properties;
+
+        for (const auto* node : world.objects (parameter, LV2_UNITS__unit))
+            units.insert (lilv_node_as_uri (node));
+
+        for (const auto* node : world.objects (parameter, rdfsRange))
+            ranges.insert (lilv_node_as_uri (node));
+
+        for (const auto* node : world.objects (parameter, LV2_CORE__portProperty))
+            properties.insert (lilv_node_as_uri (node));
+
+        EXPECT_EQ (units, std::string (row.unit).empty() ? std::set<std::string> {} : std::set<std::string> { row.unit });
+        EXPECT_EQ (ranges, std::set<std::string> { row.wholeNumbers ? LV2_ATOM__Int : LV2_ATOM__Float });
+        EXPECT_EQ (properties.count (LV2_CORE__integer), row.wholeNumbers ? 1u : 0u);
+
+        if (row.wholeNumbers)
+            EXPECT_EQ (properties.count (LV2_CORE__enumeration), 1u);
+    }
+}
+
+// The bundle offers "Init" and the factory presets, by name, and each sets the values it
+// stands for.
+TEST_F (Lv2Plugin, OffersInitAndTheFactoryPresets)
+{
+    const std::set<std::string> expectedNames {
+        "Init", "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump", "Sixteenth Chop",
+        "Half-Note Swell", "One-Bar Swell", "Low-Band Duck", "Mid-Band Duck", "High-Band Duck", "Glue Pump",
+        "Tremolo 6 Hz", "Gentle Breath",
+    };
+
+    std::map<std::string, const LilvNode*> presetNamed;
+    auto* presets = lilv_plugin_get_related (world.plugin (pluginUri), world.uri (LV2_PRESETS__Preset));
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world.get(), preset);
+        presetNamed[world.string (preset, rdfsLabel)] = preset;
+    }
+
+    std::set<std::string> names;
+
+    for (const auto& entry : presetNamed)
+        names.insert (entry.first);
+
+    EXPECT_EQ (names, expectedNames);
+
+    struct Row
+    {
+        const char* preset;
+        std::map<std::string, float> values;
+    };
+
+    const Row rows[] {
+        { "Quarter Pump Hard", { { "FlushDepth", 0.85f }, { "FlushSyncOn", 1.0f }, { "TimeRateSync", 3.0f } } },
+        { "Tremolo 6 Hz", { { "FlushRate", 6.0f }, { "FlushSyncOn", 0.0f } } },
+        { "Init", { { "FlushDepth", 0.5f }, { "FlushRate", 5.0f }, { "FlushSyncOn", 1.0f } } },
+    };
+
+    auto instance = instantiate();
+    instance->run (256, [&] (LV2_Atom_Forge& forge) {
+        instance->writePatchSet (forge, parameterUri ("FlushDepth"), 0.12f);
+        instance->writePatchSet (forge, parameterUri ("FlushRate"), 1.5f);
+    });
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.preset);
+        ASSERT_EQ (presetNamed.count (row.preset), 1u);
+        auto* state = lilv_state_new_from_world (world.get(), &world.urids.mapFeature, presetNamed[row.preset]);
+        ASSERT_NE (state, nullptr);
+        instance->restoreState (state);
+        lilv_state_free (state);
+        instance->run (256);
+
+        std::map<std::string, float> sent;
+
+        for (const auto& set : instance->patchSets())
+            sent[set.property] = set.value;
+
+        for (const auto& [id, value] : row.values)
+        {
+            ASSERT_EQ (sent.count (parameterUri (id)), 1u) << id;
+            EXPECT_NEAR (sent[parameterUri (id)], value, 1.0e-5f) << id;
+        }
+    }
+
+    lilv_nodes_free (presets);
 }
 
 // Presets the bundle lists are offered by name; an empty one shows as a blank entry.

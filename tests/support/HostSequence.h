@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -72,11 +74,20 @@ inline void fillInput (juce::AudioBuffer<float>& block, juce::int64 firstSample,
 }
 
 // Parameters are named by their IDs in every format, so a host finds them by name.
+// The parameter with that ID: by its ID where the processor has them (the shared code),
+// else by the name hosts list it under, or by a name that is the ID itself.
 inline juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
 {
+    const auto name = Parameters::nameOf (id);
+
     for (auto* parameter : processor.getParameters())
-        if (parameter->getName (1024) == id)
+    {
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->getParameterID() == id)
             return parameter;
+
+        if (const auto listed = parameter->getName (1024); listed == id || (name.isNotEmpty() && listed == name))
+            return parameter;
+    }
 
     return nullptr;
 }

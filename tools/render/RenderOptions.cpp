@@ -161,7 +161,9 @@ juce::String describeRange (const juce::RangedAudioParameter& parameter)
     }
 
     const auto& range = parameter.getNormalisableRange();
-    auto text = [&] (float value) { return parameter.getText (parameter.convertTo0to1 (value), 0); };
+    // --set takes numbers in the parameter's own units, not the texts hosts show ("50%").
+    const auto decimals = range.interval > 0.0f && range.interval < 1.0f ? (int) std::ceil (-std::log10 (range.interval) - 1.0e-6) : 0;
+    auto text = [&] (float value) { return juce::String (value, decimals); };
     return text (range.start) + " to " + text (range.end) + ", default " + text (defaultValue);
 }
 } // namespace
