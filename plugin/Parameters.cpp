@@ -12,7 +12,10 @@ enum class Kind
 {
     toggle,
     number,
-    noteValue
+    noteValue,
+    noteFeel,
+    clockMode,
+    milliseconds
 };
 
 struct Row
@@ -42,7 +45,24 @@ const Row table[] {
     { lowMidParam,              Kind::number,     20.0f,   20000.0f, 1.0f,  20.0f },
     { midHighParam,             Kind::number,     20.0f,   20000.0f, 1.0f,  20000.0f },
     { timeParamSync,            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f },
+    { noteFeelParam,            Kind::noteFeel,   0.0f,    2.0f,     1.0f,  0.0f },
+    { offsetParam,              Kind::milliseconds, -100.0f, 100.0f, 0.1f,  0.0f },
+    { clockParam,               Kind::clockMode,  0.0f,    2.0f,     1.0f,  0.0f },
 };
+
+// "+12.0 ms", "-3.5 ms", "0.0 ms": the sign says which way the pump moves.
+juce::String millisecondsText (float value, int)
+{
+    const auto rounded = std::round (value * 10.0f) / 10.0f;
+    const auto text = juce::String (rounded == 0.0f ? 0.0f : rounded, 1) + " ms";
+    return rounded > 0.0f ? "+" + text : text;
+}
+
+// Typed text: the number it starts with ("12", "+12.0 ms", "-3.5ms"); the unit is optional.
+float millisecondsFromText (const juce::String& text)
+{
+    return text.trim().trimCharactersAtStart ("+").getFloatValue();
+}
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
 {
@@ -55,6 +75,18 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
             return std::make_unique<juce::AudioParameterBool> (parameterId, id, row.defaultValue >= 0.5f);
         case Kind::noteValue:
             return std::make_unique<juce::AudioParameterChoice> (parameterId, id, choices, (int) row.defaultValue);
+        case Kind::noteFeel:
+            return std::make_unique<juce::AudioParameterChoice> (parameterId, id, noteFeels, (int) row.defaultValue);
+        case Kind::clockMode:
+            return std::make_unique<juce::AudioParameterChoice> (parameterId, id, clockModes, (int) row.defaultValue);
+        case Kind::milliseconds:
+            return std::make_unique<juce::AudioParameterFloat> (parameterId,
+                                                                id,
+                                                                juce::NormalisableRange<float> (row.minimum, row.maximum, row.step),
+                                                                row.defaultValue,
+                                                                juce::AudioParameterFloatAttributes()
+                                                                    .withStringFromValueFunction (millisecondsText)
+                                                                    .withValueFromStringFunction (millisecondsFromText));
         case Kind::number:
             break;
     }

@@ -146,7 +146,7 @@ void BrevantAudioProcessor::reset()
     hostTransport.reset();
     const HostTransport::Block noTransport;
     bpm = noTransport.bpm;
-    ppqPosition = (float) noTransport.ppqPosition;
+    ppqPosition = noTransport.ppqPosition;
     isPlaying = noTransport.isPlaying;
 }
 
@@ -213,7 +213,7 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
 
     const auto transport = hostTransport.update (position, numSamples);
     bpm = transport.bpm;
-    ppqPosition = (float) transport.ppqPosition;
+    ppqPosition = transport.ppqPosition;
     isPlaying = transport.isPlaying;
 }
 

@@ -20,7 +20,7 @@ inline const juce::String folderName { "Factory" };
 inline const juce::String recordFileName { ".factory-presets.xml" };
 
 // Raise it in a release that adds presets.
-constexpr int setVersion = 1;
+constexpr int setVersion = 2;
 
 struct Preset
 {

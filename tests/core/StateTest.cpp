@@ -78,7 +78,7 @@ TEST (State, BlockLayoutOfAFreshInstance)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Plindo2"));
     EXPECT_TRUE (xml->hasAttribute ("presetName"));
-    EXPECT_EQ (xml->getNumChildElements(), 17);
+    EXPECT_EQ (xml->getNumChildElements(), processor.getParameters().size()); // one entry per parameter
     for (auto* child : xml->getChildIterator())
         EXPECT_TRUE (child->hasTagName ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"));
 }
@@ -187,7 +187,7 @@ TEST (State, ValuesThatAreNotNumbersKeepTheCurrentValue)
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::depthParam), 0.3f);
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::compParam), 48.0f); // clamped to the range
     EXPECT_FLOAT_EQ (getParameter (processor, Parameters::attackBiasParam), 0.5f); // missing: default
-    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), processor.getParameters().size());
 }
 
 // A document may name an attribute or a parameter twice. The framework would restore
@@ -214,5 +214,5 @@ TEST (State, RepeatedNamesCountOnceWithTheirFirstValue)
 
     const auto savedText = juce::String::fromUTF8 ((const char*) saved.getData() + 8, (int) saved.getSize() - 9);
     EXPECT_EQ (savedText.indexOf ("presetName="), savedText.lastIndexOf ("presetName="));
-    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), 17);
+    EXPECT_EQ (processor.parameters.copyState().getNumChildren(), processor.getParameters().size());
 }
