@@ -7,10 +7,6 @@ namespace
 constexpr double depthSmoothingSeconds = 0.5;
 constexpr float crossfadeStep = 0.08f;
 
-// Note values shorter than a beat ("1/32", "1/16", "1/8") lock on their remainder in
-// beats and run at fractional increments; the longer ones lock on whole beats.
-constexpr int firstWholeBeatNote = 3;
-
 // Longest period we keep, so every period, position and their float products stay
 // far inside int range (a 32-beat note at 1 bpm and 192 kHz is still shorter).
 constexpr int maximumPeriod = 1 << 29;
@@ -82,6 +78,21 @@ int halfOf (int period) noexcept
 {
     return (int) ((float) period * 0.5f);
 }
+
+// Where a cycle's attack gives way to its release, in the cycle's position units. A
+// dotted or triplet cycle keeps the shape of its straight note, stretched to its own
+// length: its attack ends at the same fraction of the cycle (half way, or at the end for
+// the notes shorter than a beat, whose cycles are all attack).
+int attackLengthOf (bool isNote, float noteValue, int feel, int period) noexcept
+{
+    if (! isNote || feel == 0)
+        return halfOf (period);
+
+    const auto straight = Config::stepDivisionMultiplier[(size_t) noteIndexOf (noteValue)];
+    const auto length = (float) (straight * Config::noteFeelMultiplier[(size_t) feel]);
+    const auto wrapAt = length > 1.0f ? period : juce::jmax (1, (int) ((float) period * length));
+    return straight >= 1.0 ? halfOf (wrapAt) : wrapAt;
+}
 } // namespace
 
 Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool& hostIsPlaying, double& hostPpqPosition)
@@ -145,7 +156,6 @@ void Pumper::reset()
     runningRelock.settle (lfo.sampleRate);
     incomingRelock.settle (lfo.sampleRate);
     offsetStarted = false;
-    wasHeld = false;
     measuredSettings = {};
     lastFeel = 0;
 }
@@ -206,7 +216,7 @@ void Pumper::refreshPeriods (bool sync, double hostBpm) noexcept
         const auto newPeriod = periodFor (source);
         position = toInt ((float) newPeriod * ((float) position / (float) period));
         period = newPeriod;
-        attackLength = halfOf (newPeriod);
+        attackLength = attackLengthOf (source.isNote, source.value, source.feel, newPeriod);
     };
 
     refresh (runningSource, lfo.period, lfo.attackLength, lfo.position);
@@ -359,7 +369,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
     {
         runningSource = wanted;
         lfo.period = periodFor (wanted);
-        lfo.attackLength = halfOf (lfo.period);
+        lfo.attackLength = attackLengthOf (wanted.isNote, wanted.value, wanted.feel, lfo.period);
         lastRateIsNote = sync;
         lastFeel = feel;
     }
@@ -386,7 +396,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
             incomingRelock.settle (lfo.sampleRate);
             pendingSource = wanted;
             lfo.pendingPeriod = periodFor (wanted);
-            lfo.pendingAttackLength = halfOf (lfo.pendingPeriod);
+            lfo.pendingAttackLength = attackLengthOf (wanted.isNote, wanted.value, wanted.feel, lfo.pendingPeriod);
             lfo.lastRateValue = rateValue;
             lastRateIsNote = sync;
             lfo.pendingPosition = toInt ((float) lfo.pendingPeriod * ((float) lfo.position / (float) lfo.period));

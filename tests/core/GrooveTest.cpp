@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 using pumptest::PumpHost;
@@ -229,6 +230,7 @@ TEST (Groove, OffsetMovesTheDipAgainstTheBeatInBothModes)
             const auto moved = render (synchronised, c.offsetMs);
             const auto delay = delayBetween (reference, moved, juce::roundToInt (c.offsetMs * 48.0f), 100, from);
             const auto delayMs = delay * 1000.0 / sampleRate;
+            std::printf ("%s, offset %+.1f ms: dips moved by %+.2f ms\n", synchronised ? "synchronised" : "free rate", (double) c.offsetMs, delayMs);
 
             EXPECT_NEAR (delayMs, c.offsetMs, 1000.0 / sampleRate) << (synchronised ? "synchronised" : "free rate") << ", offset " << c.offsetMs;
         }
@@ -400,6 +402,7 @@ TEST (Groove, JumpsAndLoopWrapsRelockWithoutAStepLargerThanTheSteadyPumps)
         pump.host.ppqPosition = c.to;
         const auto gains = gainsOf (pump.host, 3 * cycleSamples);
 
+        std::printf ("%s: largest step across the jump %.6g, steady pump's largest step %.6g\n", c.what, largestStep (gains), steadyStep);
         EXPECT_LE (largestStep (gains), steadyStep * 1.0001f);
 
         // And in the new place once the gain has caught up.
@@ -544,6 +547,35 @@ TEST (Groove, AtTheirDefaultsTheNewParametersLeaveThePumpAsItWas)
                     }
                 }
             }
+        }
+    }
+}
+
+TEST (Groove, FeelsKeepTheShapeOfTheirStraightNoteStretched)
+{
+    // The same curve over a longer or shorter cycle: no steeper than the straight one's
+    // (whose steepest step is mostly where attack meets release), faster in proportion
+    // for a shorter cycle, and no step where the straight curve has none.
+    const double multipliers[] { 1.0, 1.5, 2.0 / 3.0 };
+
+    auto steadyStep = [] (int note, int feel) {
+        PumpHost host;
+        host.prepare (48000.0, blockSize);
+        useNote (host, note, feel);
+        host.set (Parameters::depthParam, 0.9f);
+        gainsOf (host, 96000);
+        const auto cycleSamples = (int) (Config::stepDivisionMultiplier[(size_t) note] * 1.5 * 24000.0);
+        return largestStep (gainsOf (host, 2 * cycleSamples + 48000));
+    };
+
+    for (int note = 0; note <= 5; ++note)
+    {
+        const auto straightStep = steadyStep (note, straight);
+
+        for (const auto feel : { dotted, triplet })
+        {
+            const auto step = steadyStep (note, feel);
+            EXPECT_LE (step, straightStep * std::max (1.0, 1.0 / multipliers[feel]) * 1.1) << Parameters::choices[note] << " " << Parameters::noteFeels[feel];
         }
     }
 }

@@ -481,16 +481,22 @@ TEST_P (HostedPlugin, PlaysFeelOffsetAndClockAsTheHostSetsThem)
         transport.playing = playing;
         plugin->setPlayHead (&transport);
 
+        // A steady 1 kHz tone: its level in a few milliseconds is the pump's gain alone.
         const auto length = (int) (4.0 * sampleRate);
         juce::AudioBuffer<float> input (2, length), output (2, length), scratch (2, blockSize);
-        hostsequence::fillInput (input, transport.timeInSamples, sampleRate);
-        auto inputAt = transport.timeInSamples;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                input.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
 
         for (int start = 0; start < length; start += blockSize)
         {
             const auto numSamples = juce::jmin (blockSize, length - start);
             juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
-            hostsequence::fillInput (block, inputAt + start, sampleRate);
+
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, input, channel, start, numSamples);
+
             juce::MidiBuffer midi;
             plugin->processBlock (block, midi);
             transport.advance (numSamples, sampleRate);
@@ -515,7 +521,8 @@ TEST_P (HostedPlugin, PlaysFeelOffsetAndClockAsTheHostSetsThem)
     // +20 ms: the same dips, 20 ms later.
     const auto onTheBeat = render (0.0f, 0.0f, 0.0f, true);
     const auto late = render (0.0f, 20.0f, 0.0f, true);
-    auto bestDelay = 0, bestError = std::numeric_limits<double>::max();
+    auto bestDelay = 0;
+    auto bestError = std::numeric_limits<double>::max();
 
     for (int delay = -40; delay <= 40; ++delay)
     {

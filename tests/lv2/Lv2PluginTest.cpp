@@ -112,6 +112,8 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
         { "FlushOn", { "Off", "On" } },
         { "CompOn", { "Off", "On" } },
         { "FlushSyncOn", { "Off", "On" } },
+        { "FlushNoteFeel", { "Straight", "Dotted", "Triplet" } },
+        { "FlushClock", { "Song", "Restart", "Free" } },
     };
 
     for (const auto& [id, labels] : expectedLabels)
@@ -170,7 +172,7 @@ TEST_F (Lv2Plugin, ReportsEveryValueOnceAfterInstantiation)
     instance.run (256);
     const auto first = instance.patchSets();
     const auto declared = declaredDefaults();
-    ASSERT_EQ (declared.size(), 17u);
+    ASSERT_EQ (declared.size(), 20u);
     EXPECT_EQ (first.size(), declared.size());
     EXPECT_TRUE (sameValues (first, declared));
 
@@ -306,7 +308,7 @@ TEST_F (Lv2Plugin, RunAllocatesNothingFromTheFirstRunOn)
                     firstRunReports = instance.patchSets().size();
             }
 
-            EXPECT_EQ (firstRunReports, 17u) << "the first run sends every value";
+            EXPECT_EQ (firstRunReports, 20u) << "the first run sends every value";
             EXPECT_EQ (allocations, 0);
         }
     }
