@@ -27,7 +27,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     double bpm = 120.0;
     bool isPlaying = true;
-    float ppq = 0.0f;
+    double ppq = 0.0;
     Pumper pumper;
 };
 
@@ -54,7 +54,7 @@ double nanosecondsPerFrame (Host& host, int numBlocks, bool changeEveryFourteen)
 
         juce::dsp::AudioBlock<float> block (buffer);
         host.pumper.process (juce::dsp::ProcessContextReplacing<float> (block));
-        host.ppq += (float) (blockSize * host.bpm / (60.0 * sampleRate));
+        host.ppq += blockSize * host.bpm / (60.0 * sampleRate);
     }
 
     const auto elapsed = (double) (std::clock() - start) * 1.0e9 / CLOCKS_PER_SEC;

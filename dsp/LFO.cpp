@@ -14,7 +14,7 @@ constexpr float minimumWindowWidth = 0.01f;
 constexpr float maximumAttackWindow = 10.0f;
 } // namespace
 
-LFO::LFO (double& hostBpm, float& hostPpqPosition, bool& hostIsPlaying, GainHistory& gainHistory)
+LFO::LFO (double& hostBpm, double& hostPpqPosition, bool& hostIsPlaying, GainHistory& gainHistory)
     : bpm (hostBpm), ppqPosition (hostPpqPosition), isPlaying (hostIsPlaying), history (&gainHistory)
 {
 }

@@ -22,7 +22,7 @@ public:
     static constexpr float pi = 3.1415927f;
     static constexpr float fadeInWidth = 0.15707964f; // pi / 20
 
-    LFO (double& bpm, float& ppqPosition, bool& isPlaying, GainHistory& history);
+    LFO (double& bpm, double& ppqPosition, bool& isPlaying, GainHistory& history);
 
     void prepare (double newSampleRate);
 
@@ -55,12 +55,22 @@ public:
     Shape readShape() const noexcept;
     Cycle cycleFor (int cyclePeriod, int cycleAttackLength) const noexcept;
 
-    // True while the pump is held at unity: synchronised, with the host stopped.
-    bool isHeld() const noexcept { return syncOn.load (std::memory_order_relaxed) && ! isPlaying; }
+    // True while the pump is held at unity: synchronised to a song clock, with the host
+    // stopped. The free clock runs whatever the host does.
+    bool isHeld() const noexcept
+    {
+        return syncOn.load (std::memory_order_relaxed) && ! isPlaying && ! freeClock.load (std::memory_order_relaxed);
+    }
 
     // One gain value: advances `cyclePosition` and the smoother state `smoothed`
     // (normally smoothedShape, held in a local by block loops).
     static inline float nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue, float& smoothed) noexcept;
+
+    // The gain at `cyclePosition` (which is left where it is), stepping the smoother.
+    static inline float gainAt (const Shape& shape, const Cycle& cycle, float cyclePosition, float depthValue, float& smoothed) noexcept;
+
+    // The shape value at `cyclePosition` before smoothing: what the smoother settles on.
+    static inline float shapeAt (const Shape& shape, const Cycle& cycle, float cyclePosition) noexcept;
 
     // Leaves the smoother's bookkeeping as writeLFOSample would after a sample of `cycle`.
     void noteLastCycle (const Cycle& cycle) noexcept
@@ -71,10 +81,11 @@ public:
 
     //==========================================================================
     double& bpm;
-    float& ppqPosition;
+    double& ppqPosition;
     bool& isPlaying;
 
     std::atomic<bool> syncOn { true };
+    std::atomic<bool> freeClock { false };
     std::atomic<float> rate { 5.0f };
     std::atomic<float> syncIndex { 3.0f };
     std::atomic<float> depth { 0.5f };
@@ -131,7 +142,7 @@ inline float LFO::releaseShape (const Shape& shape, float phase) noexcept
     return shape.releaseOneMinusBias * std::sin (angle) + shape.releaseBias * (1.0f + std::sin (angle + halfPi));
 }
 
-inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue, float& smoothed) noexcept
+inline float LFO::shapeAt (const Shape& shape, const Cycle& cycle, float cyclePosition) noexcept
 {
     const auto m = cyclePosition;
     const auto P = cycle.period;
@@ -147,8 +158,21 @@ inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyc
         t = c * t + (1.0f - c) * next;
     }
 
+    return t;
+}
+
+inline float LFO::gainAt (const Shape& shape, const Cycle& cycle, float cyclePosition, float depthValue, float& smoothed) noexcept
+{
+    const auto t = shapeAt (shape, cycle, cyclePosition);
     smoothed += (t - smoothed) * cycle.smoothingCoefficient;
-    const auto out = 1.0f - depthValue * (1.0f - cycle.depthScale * smoothed);
+    return 1.0f - depthValue * (1.0f - cycle.depthScale * smoothed);
+}
+
+inline float LFO::nextSample (const Shape& shape, const Cycle& cycle, float& cyclePosition, float increment, float depthValue, float& smoothed) noexcept
+{
+    const auto m = cyclePosition;
+    const auto P = cycle.period;
+    const auto out = gainAt (shape, cycle, m, depthValue, smoothed);
 
     auto advanced = m + increment;
 

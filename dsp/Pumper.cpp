@@ -7,10 +7,6 @@ namespace
 constexpr double depthSmoothingSeconds = 0.5;
 constexpr float crossfadeStep = 0.08f;
 
-// Note values shorter than a beat ("1/32", "1/16", "1/8") lock on their remainder in
-// beats and run at fractional increments; the longer ones lock on whole beats.
-constexpr int firstWholeBeatNote = 3;
-
 // Longest period we keep, so every period, position and their float products stay
 // far inside int range (a 32-beat note at 1 bpm and 192 kHz is still shorter).
 constexpr int maximumPeriod = 1 << 29;
@@ -37,9 +33,39 @@ int toInt (float value) noexcept
     return (int) value;
 }
 
-int roundHalfToEven (float value) noexcept
+// A cycle position on the beat clock: the fraction of the cycle's length in beats that
+// `beat` has run into its current cycle, in the cycle's position units.
+float positionOnClock (double beat, double cycleBeats, float wrapAt) noexcept
 {
-    return toInt (std::nearbyint (value));
+    auto phase = beat / cycleBeats;
+    phase -= std::floor (phase);
+    const auto position = (float) (phase * (double) wrapAt);
+    return position < wrapAt && position >= 0.0f ? position : 0.0f;
+}
+
+// A free-running cycle's position moved later by `delay` position units.
+float shiftedPosition (float position, float delay, float wrapAt) noexcept
+{
+    if (delay == 0.0f)
+        return position;
+
+    auto shifted = std::fmod (position - delay, wrapAt);
+
+    if (shifted < 0.0f)
+        shifted += wrapAt;
+
+    return shifted < wrapAt && shifted >= 0.0f ? shifted : 0.0f;
+}
+
+// One step along a cycle, wrapping once, as the oscillator steps.
+float advanced (float position, float increment, float wrapAt) noexcept
+{
+    auto next = position + increment;
+
+    if (next >= wrapAt)
+        next -= wrapAt;
+
+    return next;
 }
 
 int noteIndexOf (float value) noexcept
@@ -52,11 +78,27 @@ int halfOf (int period) noexcept
 {
     return (int) ((float) period * 0.5f);
 }
+
+// Where a cycle's attack gives way to its release, in the cycle's position units. A
+// dotted or triplet cycle keeps the shape of its straight note, stretched to its own
+// length: its attack ends at the same fraction of the cycle (half way, or at the end for
+// the notes shorter than a beat, whose cycles are all attack).
+int attackLengthOf (bool isNote, float noteValue, int feel, int period) noexcept
+{
+    if (! isNote || feel == 0)
+        return halfOf (period);
+
+    const auto straight = Config::stepDivisionMultiplier[(size_t) noteIndexOf (noteValue)];
+    const auto length = (float) (straight * Config::noteFeelMultiplier[(size_t) feel]);
+    const auto wrapAt = length > 1.0f ? period : juce::jmax (1, (int) ((float) period * length));
+    return straight >= 1.0 ? halfOf (wrapAt) : wrapAt;
+}
 } // namespace
 
-Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool& hostIsPlaying, float& hostPpqPosition)
+Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool& hostIsPlaying, double& hostPpqPosition)
     : bpm (hostBpm),
       ppqPosition (hostPpqPosition),
+      isPlaying (hostIsPlaying),
       lfo (hostBpm, hostPpqPosition, hostIsPlaying, history)
 {
     rateParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::rateParam);
@@ -70,6 +112,9 @@ Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool
     noteValueParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::timeParamSync);
     syncParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::syncOnParam);
     onParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::onParam);
+    noteFeelParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::noteFeelParam);
+    offsetParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::offsetParam);
+    clockParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::clockParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -82,7 +127,10 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     lfo.prepare (sampleRate);
 
     if (sampleRate > 0.0)
+    {
         depthSmoothed.reset (sampleRate, depthSmoothingSeconds);
+        offsetSmoothed.reset (sampleRate, offsetGlideSeconds);
+    }
 
     const auto numSamples = (int) juce::jmax<juce::uint32> (1, spec.maximumBlockSize);
     const auto numChannels = (int) juce::jmax<juce::uint32> (1, spec.numChannels);
@@ -102,6 +150,14 @@ void Pumper::reset()
     lastRateIsNote = false;
     runningSource = {};
     pendingSource = {};
+    clock = {};
+    runningRelock = {};
+    incomingRelock = {};
+    runningRelock.settle (lfo.sampleRate);
+    incomingRelock.settle (lfo.sampleRate);
+    offsetStarted = false;
+    measuredSettings = {};
+    lastFeel = 0;
 }
 
 void Pumper::copyParametersIntoLFO()
@@ -117,6 +173,7 @@ void Pumper::copyParametersIntoLFO()
     lfo.releaseAngleStart.store (finiteValueOf (*releaseAngleStartParameter), relaxed);
     lfo.releaseAngleEnd.store (finiteValueOf (*releaseAngleEndParameter), relaxed);
     lfo.syncOn.store (syncParameter->get(), relaxed);
+    lfo.freeClock.store (clockParameter->getIndex() == (int) Parameters::ClockMode::free, relaxed);
 }
 
 float Pumper::currentRateValue (bool sync) const noexcept
@@ -131,9 +188,7 @@ float Pumper::currentRateValue (bool sync) const noexcept
 
 int Pumper::periodFor (const PeriodSource& source) const noexcept
 {
-    const auto cyclesPerSecond = source.isNote
-        ? (source.bpm / 60.0) / Config::stepDivisionMultiplier[(size_t) noteIndexOf (source.value)]
-        : (double) source.value;
+    const auto cyclesPerSecond = source.isNote ? (source.bpm / 60.0) / noteBeatsOf (source) : (double) source.value;
     const auto samples = lfo.sampleRate / cyclesPerSecond;
 
     if (! (samples >= 1.0))
@@ -161,7 +216,7 @@ void Pumper::refreshPeriods (bool sync, double hostBpm) noexcept
         const auto newPeriod = periodFor (source);
         position = toInt ((float) newPeriod * ((float) position / (float) period));
         period = newPeriod;
-        attackLength = halfOf (newPeriod);
+        attackLength = attackLengthOf (source.isNote, source.value, source.feel, newPeriod);
     };
 
     refresh (runningSource, lfo.period, lfo.attackLength, lfo.position);
@@ -170,20 +225,14 @@ void Pumper::refreshPeriods (bool sync, double hostBpm) noexcept
         refresh (pendingSource, lfo.pendingPeriod, lfo.pendingAttackLength, lfo.pendingPosition);
 }
 
-float Pumper::elapsedInNote (int noteIndex) const noexcept
+double Pumper::noteBeatsOf (const PeriodSource& source) const noexcept
 {
-    const auto noteLength = (float) Config::stepDivisionMultiplier[(size_t) noteIndex];
-    const auto songPosition = std::isfinite (ppqPosition) ? ppqPosition : 0.0f;
+    return Config::stepDivisionMultiplier[(size_t) noteIndexOf (source.value)] * Config::noteFeelMultiplier[(size_t) source.feel];
+}
 
-    // Notes shorter than a beat: the remainder in beats, in the same units as their
-    // scaled cycle.
-    if (noteIndex < firstWholeBeatNote)
-        return songPosition - noteLength * std::trunc (songPosition / noteLength);
-
-    // Longer notes: the fraction of the note elapsed, counted from the last whole beat
-    // that starts one.
-    const auto wholeBeats = std::trunc (songPosition);
-    return (songPosition - (wholeBeats - std::fmod (wholeBeats, std::trunc (noteLength)))) / noteLength;
+bool Pumper::followsClock (const PeriodSource& source) const noexcept
+{
+    return source.isNote && lfo.syncOn.load (std::memory_order_relaxed);
 }
 
 Pumper::Stride Pumper::strideFor (const PeriodSource& source, int period) noexcept
@@ -191,7 +240,9 @@ Pumper::Stride Pumper::strideFor (const PeriodSource& source, int period) noexce
     // Short note values advance by their length in beats per sample over a period
     // scaled the same way: positions are in beats times samples per beat, and the
     // cycle still lasts `period` samples.
-    const auto noteLength = source.isNote ? (float) Config::stepDivisionMultiplier[(size_t) noteIndexOf (source.value)] : 1.0f;
+    const auto noteLength = source.isNote
+        ? (float) (Config::stepDivisionMultiplier[(size_t) noteIndexOf (source.value)] * Config::noteFeelMultiplier[(size_t) source.feel])
+        : 1.0f;
 
     if (noteLength > 1.0f)
         return { 1.0f, period };
@@ -229,22 +280,103 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
     updateCycles (sync, hostBpm);
     depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
 
-    renderGains (numSamples);
+    // The offset starts where it is set and glides only when it is moved.
+    offsetSmoothed.setTargetValue (finiteValueOf (*offsetParameter));
+
+    if (! std::exchange (offsetStarted, true))
+        offsetSmoothed.setCurrentAndTargetValue (offsetSmoothed.getTargetValue());
+
+    const auto clockBlock = advanceClock (numSamples, hostBpm);
+    renderGains (numSamples, clockBlock);
     applyGains (block, numSamples);
+}
+
+Pumper::ClockBlock Pumper::advanceClock (int numSamples, double hostBpm) noexcept
+{
+    using Parameters::ClockMode;
+
+    const auto mode = (ClockMode) juce::jlimit (0, 2, clockParameter->getIndex());
+    const auto hostBeat = std::isfinite (ppqPosition) ? ppqPosition : 0.0;
+    const auto beatsPerSample = hostBpm / (60.0 * lfo.sampleRate);
+
+    ClockBlock result;
+    result.beatsPerSecond = hostBpm / 60.0;
+    result.step = beatsPerSample;
+
+    // A new mode may place the cycle elsewhere: carry the gain over as for a jump. The
+    // restart clock begins counting from the song's start, so entering it moves nothing.
+    if (mode != clock.mode)
+    {
+        result.jumped = clock.running;
+
+        if (mode == ClockMode::restart)
+            clock.origin = 0.0;
+
+        clock.mode = mode;
+    }
+
+    if (mode == ClockMode::free)
+    {
+        // Starts on the song's grid when the host plays, and never looks at it again.
+        if (! clock.running)
+            clock.beat = isPlaying ? hostBeat : 0.0;
+
+        clock.running = true;
+    }
+    else if (! isPlaying)
+    {
+        // Rests; the next start takes the host's position as it is.
+        clock.running = false;
+        result.start = clock.beat;
+        result.step = 0.0;
+        return result;
+    }
+    else if (! clock.running)
+    {
+        clock.beat = hostBeat;
+        clock.origin = hostBeat;
+        clock.running = true;
+    }
+    else
+    {
+        const auto difference = hostBeat - clock.beat;
+
+        if (std::abs (difference) > jumpSeconds * result.beatsPerSecond)
+        {
+            clock.beat = hostBeat;
+
+            if (mode == ClockMode::restart)
+                clock.origin = hostBeat;
+
+            result.jumped = true;
+        }
+        else
+        {
+            // Drift is spread over the block, so the phase never steps at its edges.
+            const auto largest = largestDriftCorrection * beatsPerSample;
+            result.step += juce::jlimit (-largest, largest, difference / (double) numSamples);
+        }
+    }
+
+    result.start = clock.beat;
+    clock.beat += result.step * (double) numSamples;
+    return result;
 }
 
 void Pumper::updateCycles (bool sync, double hostBpm) noexcept
 {
     const auto rateValue = currentRateValue (sync);
-    const PeriodSource wanted { sync, rateValue, hostBpm, lfo.sampleRate };
+    const auto feel = sync ? juce::jlimit (0, (int) Config::noteFeelMultiplier.size() - 1, noteFeelParameter->getIndex()) : 0;
+    const PeriodSource wanted { sync, rateValue, hostBpm, lfo.sampleRate, feel };
 
     // First block: start the cycle right away.
     if (lfo.period == 0)
     {
         runningSource = wanted;
         lfo.period = periodFor (wanted);
-        lfo.attackLength = halfOf (lfo.period);
+        lfo.attackLength = attackLengthOf (wanted.isNote, wanted.value, wanted.feel, lfo.period);
         lastRateIsNote = sync;
+        lastFeel = feel;
     }
 
     // The previous crossfade has finished: the incoming cycle takes over.
@@ -254,18 +386,22 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
         lfo.period = lfo.pendingPeriod;
         lfo.attackLength = lfo.pendingAttackLength;
         runningSource = pendingSource;
+        runningRelock = incomingRelock;
         changePending = false;
     }
 
     // A new rate, note value or mode starts a crossfade; one arriving during a
     // crossfade waits for the next.
-    if (rateValue != lfo.lastRateValue || sync != lastRateIsNote)
+    if (rateValue != lfo.lastRateValue || sync != lastRateIsNote || feel != lastFeel)
     {
         if (! changePending)
         {
+            lastFeel = feel;
+            incomingRelock = {};
+            incomingRelock.settle (lfo.sampleRate);
             pendingSource = wanted;
             lfo.pendingPeriod = periodFor (wanted);
-            lfo.pendingAttackLength = halfOf (lfo.pendingPeriod);
+            lfo.pendingAttackLength = attackLengthOf (wanted.isNote, wanted.value, wanted.feel, lfo.pendingPeriod);
             lfo.lastRateValue = rateValue;
             lastRateIsNote = sync;
             lfo.pendingPosition = toInt ((float) lfo.pendingPeriod * ((float) lfo.position / (float) lfo.period));
@@ -275,19 +411,36 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
     }
 
     refreshPeriods (sync, hostBpm);
-
-    // Each cycle locks to the song position by its own note value.
-    if (sync)
-    {
-        if (runningSource.isNote)
-            lfo.position = roundHalfToEven ((float) lfo.period * elapsedInNote (noteIndexOf (runningSource.value)));
-
-        if (changePending && pendingSource.isNote)
-            lfo.pendingPosition = roundHalfToEven ((float) lfo.pendingPeriod * elapsedInNote (noteIndexOf (pendingSource.value)));
-    }
 }
 
-void Pumper::renderGains (int numSamples) noexcept
+inline float Pumper::Relock::follow (float target, double cycleSamples) noexcept
+{
+    auto out = target;
+
+    if (active)
+    {
+        const auto distance = target - lastGain;
+
+        if (std::abs (distance) > limit)
+            out = lastGain + (distance > 0.0f ? limit : -limit);
+        else if (unmeasuredSamples <= 0)
+            active = false;
+    }
+    else if (hasPrevious && unmeasuredSamples <= 0)
+    {
+        largestStepPerCycle = juce::jmax (largestStepPerCycle, (double) std::abs (target - previousTarget) * cycleSamples);
+    }
+
+    if (unmeasuredSamples > 0)
+        --unmeasuredSamples;
+
+    previousTarget = target;
+    hasPrevious = true;
+    lastGain = out;
+    return out;
+}
+
+void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 {
     const auto runningStride = strideFor (runningSource, lfo.period);
     const auto incomingStride = strideFor (pendingSource, lfo.pendingPeriod);
@@ -297,8 +450,6 @@ void Pumper::renderGains (int numSamples) noexcept
 
     auto* runningGains = lfo.currentGain.getWritePointer (2);
     auto* incomingGains = lfo.pendingGain.getWritePointer (2);
-    auto runningPosition = (float) lfo.position;
-    auto incomingPosition = (float) lfo.pendingPosition;
 
     if (lfo.isHeld())
     {
@@ -313,44 +464,108 @@ void Pumper::renderGains (int numSamples) noexcept
 
             history.push (1.0f);
         }
+
+        offsetSmoothed.skip (numSamples);
+
+        for (auto* relock : { &runningRelock, &incomingRelock })
+            relock->rest (lfo.sampleRate);
+
+        return;
     }
-    else
+
+    const auto shape = lfo.readShape();
+    const auto running = lfo.cycleFor (runningStride.period, lfo.attackLength);
+    const auto incoming = changePending ? lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength) : running;
+    auto smoothed = lfo.smoothedShape; // one smoother, shared by both cycles
+
+    // Steady steps are measured afresh whenever the shape or depth moves.
+    const std::array<float, 11> settings { shape.attackOneMinusBias, shape.attackBias, shape.attackWindow, shape.attackOffset,
+                                           shape.fadeInEnd, shape.releaseOneMinusBias, shape.releaseBias, shape.releaseWindow,
+                                           shape.releaseOffset, lfo.depth.load (std::memory_order_relaxed),
+                                           (float) lfo.period };
+
+    if (settings != measuredSettings)
     {
-        const auto shape = lfo.readShape();
-        const auto running = lfo.cycleFor (runningStride.period, lfo.attackLength);
-        auto smoothed = lfo.smoothedShape; // one smoother, shared by both cycles
+        measuredSettings = settings;
+        runningRelock.largestStepPerCycle = 0.0;
+        incomingRelock.largestStepPerCycle = 0.0;
+    }
+
+    const auto runningOnClock = followsClock (runningSource);
+    const auto incomingOnClock = changePending && followsClock (pendingSource);
+    const auto runningBeats = noteBeatsOf (runningSource);
+    const auto incomingBeats = noteBeatsOf (pendingSource);
+
+    if (clockBlock.jumped)
+    {
+        if (runningOnClock)
+            runningRelock.start (lfo.sampleRate);
+
+        if (incomingOnClock)
+            incomingRelock.start (lfo.sampleRate);
+    }
+
+    // The first sample of a jumped cycle aims its carried gain at the new place.
+    auto aimRunning = clockBlock.jumped && runningOnClock;
+    auto aimIncoming = clockBlock.jumped && incomingOnClock;
+    auto settledGainAt = [&shape] (const LFO::Cycle& cycle, float position, float depth) {
+        auto settled = LFO::shapeAt (shape, cycle, position);
+        return LFO::gainAt (shape, cycle, position, depth, settled);
+    };
+
+    const auto origin = clock.mode == Parameters::ClockMode::restart ? clock.origin : 0.0;
+    const auto beatsPerMillisecond = clockBlock.beatsPerSecond / 1000.0;
+    const auto samplesPerMillisecond = (float) (lfo.sampleRate / 1000.0);
+    const auto runningCycleSamples = (double) lfo.period;
+    const auto incomingCycleSamples = (double) lfo.pendingPeriod;
+    auto runningPosition = (float) lfo.position;
+    auto incomingPosition = (float) lfo.pendingPosition;
+    auto runningAt = runningPosition, incomingAt = incomingPosition;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto depth = depthSmoothed.getNextValue();
+        const auto offset = offsetSmoothed.getNextValue();
+        const auto beat = clockBlock.start + (double) i * clockBlock.step - origin - (double) offset * beatsPerMillisecond;
+        const auto offsetSamples = offset * samplesPerMillisecond;
+
+        runningAt = runningOnClock ? positionOnClock (beat, runningBeats, running.period)
+                                   : shiftedPosition (runningPosition, offsetSamples, running.period);
+
+        if (std::exchange (aimRunning, false))
+            runningRelock.aim (settledGainAt (running, runningAt, depth), runningCycleSamples);
+
+        const auto gain = runningRelock.follow (LFO::gainAt (shape, running, runningAt, depth, smoothed), runningCycleSamples);
+        runningPosition = advanced (runningPosition, runningStride.increment, running.period);
+        runningGains[i] = gain;
 
         if (! changePending)
         {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto depth = depthSmoothed.getNextValue();
-                const auto gain = LFO::nextSample (shape, running, runningPosition, runningStride.increment, depth, smoothed);
-                runningGains[i] = gain;
-                history.push (gain);
-            }
-
-            lfo.noteLastCycle (running);
-        }
-        else
-        {
-            const auto incoming = lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength);
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto depth = depthSmoothed.getNextValue();
-                const auto gain = LFO::nextSample (shape, running, runningPosition, runningStride.increment, depth, smoothed);
-                const auto incomingGain = LFO::nextSample (shape, incoming, incomingPosition, incomingStride.increment, depth, smoothed);
-                runningGains[i] = gain;
-                incomingGains[i] = incomingGain;
-                history.push ((gain + incomingGain) / 2.0f);
-            }
-
-            lfo.noteLastCycle (incoming);
+            history.push (gain);
+            continue;
         }
 
-        lfo.smoothedShape = smoothed;
+        incomingAt = incomingOnClock ? positionOnClock (beat, incomingBeats, incoming.period)
+                                     : shiftedPosition (incomingPosition, offsetSamples, incoming.period);
+
+        if (std::exchange (aimIncoming, false))
+            incomingRelock.aim (settledGainAt (incoming, incomingAt, depth), incomingCycleSamples);
+        const auto incomingGain = incomingRelock.follow (LFO::gainAt (shape, incoming, incomingAt, depth, smoothed), incomingCycleSamples);
+        incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
+        incomingGains[i] = incomingGain;
+        history.push ((gain + incomingGain) / 2.0f);
     }
+
+    lfo.smoothedShape = smoothed;
+    lfo.noteLastCycle (changePending ? incoming : running);
+
+    // A cycle on the clock is where the clock put it; its position is kept for inspection
+    // and for a switch to the free rate, which runs on from there.
+    if (runningOnClock)
+        runningPosition = advanced (runningAt, runningStride.increment, running.period);
+
+    if (incomingOnClock)
+        incomingPosition = advanced (incomingAt, incomingStride.increment, incoming.period);
 
     lfo.position = toInt (runningPosition);
     lfo.pendingPosition = toInt (incomingPosition);

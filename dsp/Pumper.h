@@ -6,6 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "plugin/Parameters.h"
+
+#include <array>
 #include <atomic>
 
 // Applies the pump to a block in place: decides the cycle period (free rate in hertz,
@@ -13,12 +16,19 @@
 // host's song position, lets the LFO write one gain per sample, multiplies the block
 // by those gains and records every gain in `history` for the editor's display.
 //
-// A change of rate, note value or mode never jumps: the running and the incoming
+// A change of rate, note value, feel or mode never jumps: the running and the incoming
 // cycle run side by side and are crossfaded over thirteen blocks.
+//
+// A synchronised cycle reads its phase, sample by sample, off a clock in beats kept in
+// double precision: in the song clock it follows the host's position, absorbing the
+// small drift of a tempo ramp over a block and treating anything larger as a jump; the
+// restart clock counts from the last start or jump; the free clock only counts. A jump
+// of the phase (a loop wrapping, a locate, a clock mode change) never steps the gain
+// faster than the steady pump itself moves at the same settings.
 class Pumper : public juce::dsp::ProcessorBase
 {
 public:
-    Pumper (juce::AudioProcessorValueTreeState& parameters, double& bpm, bool& isPlaying, float& ppqPosition);
+    Pumper (juce::AudioProcessorValueTreeState& parameters, double& bpm, bool& isPlaying, double& ppqPosition);
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
@@ -37,6 +47,17 @@ public:
 
     static constexpr int crossfadeBlocks = 13;
 
+    // Phase differences between the clock and the host up to this are drift (a tempo
+    // ramp, rounding in the host) and are absorbed; larger ones are jumps.
+    static constexpr double jumpSeconds = 0.01;
+    // Drift is absorbed by running the clock at most this much faster or slower.
+    static constexpr double largestDriftCorrection = 0.1;
+    // "FlushOffset" glides to a new value over this time.
+    static constexpr double offsetGlideSeconds = 0.25;
+
+    // The clock's position in beats at the start of the next block.
+    double getClockBeat() const noexcept { return clock.beat; }
+
 private:
     // Where a cycle's period came from, so a tempo or sample-rate change can re-derive it.
     struct PeriodSource
@@ -45,13 +66,81 @@ private:
         float value = 0.0f; // note index or rate in hertz
         double bpm = 0.0;   // tempo the period was computed at (notes only)
         double sampleRate = 0.0;
+        int feel = 0;       // index into Config::noteFeelMultiplier (notes only)
+    };
+
+    // The beat clock of the synchronised cycles.
+    struct BeatClock
+    {
+        double beat = 0.0;   // position of the next sample, in beats
+        double origin = 0.0; // where the restart clock's cycle last began
+        bool running = false;
+        Parameters::ClockMode mode = Parameters::ClockMode::song;
+    };
+
+    // What the clock does over one block: sample i sits at start + i * step beats.
+    struct ClockBlock
+    {
+        double start = 0.0, step = 0.0, beatsPerSecond = 2.0;
+        bool jumped = false;
+    };
+
+    // Carries one cycle's gain over a jump of its phase: while active, the gain moves
+    // toward the cycle at its new place by at most `limit` per sample, never more than
+    // the largest step the steady pump has been seen to take, and stays limited until
+    // the shared smoother has settled on the new place.
+    struct Relock
+    {
+        // After a start, a resume or a jump the shared smoother may still be settling:
+        // steps are not taken as steady ones for this long.
+        static constexpr double settleSeconds = 0.1;
+
+        float lastGain = 1.0f;
+        float previousTarget = 1.0f;
+        bool hasPrevious = false;
+        bool active = false;
+        float limit = 0.0f;
+        int unmeasuredSamples = 0;
+        double largestStepPerCycle = 0.0; // largest steady step times the samples per cycle
+
+        void settle (double sampleRate) noexcept
+        {
+            unmeasuredSamples = (int) (settleSeconds * sampleRate);
+        }
+
+        void start (double sampleRate) noexcept
+        {
+            active = true;
+            limit = 0.0f;
+            settle (sampleRate);
+        }
+
+        // Sets the limit from the first gain the cycle has at its new place, before the
+        // smoother has moved there.
+        void aim (float settledGain, double cycleSamples) noexcept
+        {
+            // A curve that spans `distance` moves at least twice that per cycle, so this
+            // never exceeds the steady pump's largest step, and meets it within a cycle.
+            const auto distance = (double) std::abs (settledGain - lastGain);
+            limit = (float) (juce::jmax (largestStepPerCycle, 2.0 * distance) / cycleSamples);
+        }
+
+        // The pump rests at unity; it will start from there.
+        void rest (double sampleRate) noexcept
+        {
+            lastGain = 1.0f;
+            hasPrevious = false;
+            active = false;
+            settle (sampleRate);
+        }
+
+        inline float follow (float target, double cycleSamples) noexcept;
     };
 
     void copyParametersIntoLFO();
     float currentRateValue (bool sync) const noexcept;
     int periodFor (const PeriodSource& source) const noexcept;
     void refreshPeriods (bool sync, double hostBpm) noexcept;
-    float elapsedInNote (int noteIndex) const noexcept;
 
     // How a cycle advances: per-sample increment and the period it wraps at.
     struct Stride
@@ -64,12 +153,16 @@ private:
     // The three stages of a block: decide and align the cycles, let the oscillator
     // write the gains, multiply the block by them.
     void updateCycles (bool sync, double hostBpm) noexcept;
-    void renderGains (int numSamples) noexcept;
+    ClockBlock advanceClock (int numSamples, double hostBpm) noexcept;
+    void renderGains (int numSamples, const ClockBlock& clockBlock) noexcept;
+    double noteBeatsOf (const PeriodSource& source) const noexcept;
+    bool followsClock (const PeriodSource& source) const noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
 
     juce::dsp::ProcessSpec spec {};
     double& bpm;
-    float& ppqPosition;
+    double& ppqPosition;
+    bool& isPlaying;
 
     LFO lfo;
 
@@ -88,6 +181,18 @@ private:
     juce::AudioParameterChoice* noteValueParameter = nullptr;
     juce::AudioParameterBool* syncParameter = nullptr;
     juce::AudioParameterBool* onParameter = nullptr;
+    juce::AudioParameterChoice* noteFeelParameter = nullptr;
+    juce::AudioParameterFloat* offsetParameter = nullptr;
+    juce::AudioParameterChoice* clockParameter = nullptr;
+
+    BeatClock clock;
+    Relock runningRelock, incomingRelock;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> offsetSmoothed { 0.0f }; // milliseconds
+    bool offsetStarted = false;
+    bool wasHeld = false;
+    // Shape and depth settings the steady steps were measured at.
+    std::array<float, 11> measuredSettings {};
+    int lastFeel = 0;
 
     // The mode lastRateValue belongs to: a note index and a rate can be equal numbers.
     bool lastRateIsNote = false;

@@ -13,7 +13,9 @@ enum class Kind
 {
     toggle,
     number,
-    noteValue
+    noteValue,
+    noteFeel, // a choice among Parameters::noteFeels
+    clockMode // a choice among Parameters::clockModes
 };
 
 // How a value reads: in the host's parameter list, the generic editor and the window.
@@ -26,7 +28,10 @@ enum class Unit
     hertz,     // "5.00 Hz"
     frequency, // "200 Hz", "2.50 kHz", "12.5 kHz"
     onOff,     // "On", "Off"
-    noteValue  // "1/4", "1 bar", "2 bars"
+    noteValue, // "1/4", "1 bar", "2 bars"
+    milliseconds, // "+12.0 ms", "-3.5 ms", "0.0 ms": the sign says which way the pump moves
+    noteFeel,  // "Straight", "Dotted", "Triplet"
+    clockMode  // "Song", "Restart", "Free"
 };
 
 struct Row
@@ -58,6 +63,9 @@ const Row table[] {
     { lowMidParam,              "Low/Mid Crossover",     Kind::number,     20.0f,   20000.0f, 1.0f,  20.0f,    Unit::frequency },
     { midHighParam,             "Mid/High Crossover",    Kind::number,     20.0f,   20000.0f, 1.0f,  20000.0f, Unit::frequency },
     { timeParamSync,            "Note Value",            Kind::noteValue,  0.0f,    8.0f,     1.0f,  3.0f,     Unit::noteValue },
+    { noteFeelParam,            "Note Feel",             Kind::noteFeel,   0.0f,    2.0f,     1.0f,  0.0f,     Unit::noteFeel },
+    { offsetParam,              "Offset",                Kind::number,    -100.0f,  100.0f,   0.1f,  0.0f,     Unit::milliseconds },
+    { clockParam,               "Clock",                 Kind::clockMode,  0.0f,    2.0f,     1.0f,  0.0f,     Unit::clockMode },
     { mixParam,                 "Mix",                   Kind::number,     0.0f,    100.0f,   1.0f,  100.0f,   Unit::wholePercent },
     { matchParam,               "Loudness Match",        Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     Unit::onOff },
 };
@@ -160,6 +168,15 @@ juce::String format (Unit unit, double value)
             return value >= 0.5 ? "On" : "Off";
         case Unit::noteValue:
             return noteValueText (juce::roundToInt (value));
+        case Unit::milliseconds:
+        {
+            const auto text = withoutNegativeZero (juce::String (value, 1));
+            return (text.startsWith ("-") || text == "0.0" ? text : "+" + text) + " ms";
+        }
+        case Unit::noteFeel:
+            return noteFeels[juce::jlimit (0, noteFeels.size() - 1, juce::roundToInt (value))];
+        case Unit::clockMode:
+            return clockModes[juce::jlimit (0, clockModes.size() - 1, juce::roundToInt (value))];
         case Unit::none:
             break;
     }
@@ -177,6 +194,17 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
             return 1.0;
         if (text == "off" || text == "0" || text == "false" || text == "no")
             return 0.0;
+        return std::nullopt;
+    }
+
+    if (unit == Unit::noteFeel || unit == Unit::clockMode)
+    {
+        const auto& names = unit == Unit::noteFeel ? noteFeels : clockModes;
+
+        for (int index = 0; index < names.size(); ++index)
+            if (text == names[index].toLowerCase() || text == juce::String (index))
+                return (double) index;
+
         return std::nullopt;
     }
 
@@ -212,10 +240,14 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
             if (suffix == "k" || suffix == "khz")
                 return value * 1000.0;
             return std::nullopt;
+        case Unit::milliseconds:
+            return suffix.isEmpty() || suffix == "ms" ? std::optional<double> (value) : std::nullopt;
         case Unit::none:
             return suffix.isEmpty() ? std::optional<double> (value) : std::nullopt;
         case Unit::onOff:
         case Unit::noteValue:
+        case Unit::noteFeel:
+        case Unit::clockMode:
             break;
     }
 
@@ -279,6 +311,28 @@ private:
     float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
 };
 
+// A choice hosts list by its names ("Dotted", "Free"); typed text is a name or an index.
+class NamedChoiceParameter final : public juce::AudioParameterChoice
+{
+public:
+    NamedChoiceParameter (const Row& rowToUse, const juce::StringArray& names)
+        : juce::AudioParameterChoice (juce::ParameterID { rowToUse.id.toString() }, rowToUse.name, names, (int) rowToUse.defaultValue),
+          row (rowToUse)
+    {
+    }
+
+private:
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto index = parse (row.unit, text);
+        return index.has_value() ? convertTo0to1 ((float) *index) : currentValue();
+    }
+
+    float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }
+
+    const Row& row;
+};
+
 class SwitchParameter final : public juce::AudioParameterBool
 {
 public:
@@ -305,6 +359,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
             return std::make_unique<SwitchParameter> (row);
         case Kind::noteValue:
             return std::make_unique<NoteValueParameter> (row);
+        case Kind::noteFeel:
+            return std::make_unique<NamedChoiceParameter> (row, noteFeels);
+        case Kind::clockMode:
+            return std::make_unique<NamedChoiceParameter> (row, clockModes);
         case Kind::number:
             break;
     }

@@ -26,11 +26,28 @@ inline const juce::Identifier rateParamSync { "FlushRateSync" };
 inline const juce::Identifier lowMidParam { "LowMidCrossoverFreq" };
 inline const juce::Identifier midHighParam { "MidHighCrossoverFreq" };
 inline const juce::Identifier timeParamSync { "TimeRateSync" };
+inline const juce::Identifier noteFeelParam { "FlushNoteFeel" };
+inline const juce::Identifier offsetParam { "FlushOffset" };
+inline const juce::Identifier clockParam { "FlushClock" };
 inline const juce::Identifier mixParam { "FlushMix" };
 inline const juce::Identifier matchParam { "FlushMatch" };
 
 // Note values of one pump cycle in tempo-synchronised mode, shortest first.
 inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
+
+// How a synchronised cycle stretches its note value (Config::noteFeelMultiplier).
+inline const juce::StringArray noteFeels { "Straight", "Dotted", "Triplet" };
+
+// What a synchronised cycle follows: the song position, the song position counted from
+// the last start or jump, or the tempo alone.
+inline const juce::StringArray clockModes { "Song", "Restart", "Free" };
+
+enum class ClockMode
+{
+    song,
+    restart,
+    free
+};
 
 // Type of the state tree's root and the property that names the current preset.
 inline const juce::Identifier stateType { "Plindo2" };
@@ -76,4 +93,7 @@ namespace Config
 {
 // Length of each entry of Parameters::choices in quarter-note beats.
 inline constexpr std::array<double, 9> stepDivisionMultiplier { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0 };
+
+// Cycle length against the note value for each entry of Parameters::noteFeels.
+inline constexpr std::array<double, 3> noteFeelMultiplier { 1.0, 1.5, 2.0 / 3.0 };
 } // namespace Config

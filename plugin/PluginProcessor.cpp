@@ -166,7 +166,7 @@ void BrevantAudioProcessor::reset()
     hostTransport.reset();
     const HostTransport::Block noTransport;
     bpm = noTransport.bpm;
-    ppqPosition = (float) noTransport.ppqPosition;
+    ppqPosition = noTransport.ppqPosition;
     isPlaying = noTransport.isPlaying;
     hostGaveTransport.store (false, std::memory_order_relaxed);
     hostIsPlaying.store (false, std::memory_order_relaxed);
@@ -272,7 +272,7 @@ void BrevantAudioProcessor::updateTransport (int numSamples)
 
     const auto transport = hostTransport.update (position, numSamples);
     bpm = transport.bpm;
-    ppqPosition = (float) transport.ppqPosition;
+    ppqPosition = transport.ppqPosition;
     isPlaying = transport.isPlaying;
 
     if (position.hasValue())

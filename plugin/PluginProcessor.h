@@ -98,7 +98,7 @@ private:
     std::array<std::unique_ptr<EnvelopeFollower>, 2> levelFollowers;
 
     double bpm = HostTransport::defaultBpm;
-    float ppqPosition = 0.0f;
+    double ppqPosition = 0.0; // double all the way to the cycle: a float is off by samples after an hour
     bool isPlaying = false;
     HostTransport hostTransport;
 

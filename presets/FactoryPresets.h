@@ -20,7 +20,7 @@ inline const juce::String folderName { "Factory" };
 inline const juce::String recordFileName { ".factory-presets.xml" };
 
 // Raise it in a release that adds presets.
-constexpr int setVersion = 1;
+constexpr int setVersion = 2;
 
 struct Preset
 {
@@ -34,6 +34,7 @@ struct Preset
 inline const juce::StringArray menuOrder {
     "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard",
     "Eighth Pump", "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell",
+    "Dotted Eighth Pump", "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump",
     "Low-Band Duck", "Mid-Band Duck", "High-Band Duck",
     "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
 };

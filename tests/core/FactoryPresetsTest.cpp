@@ -434,6 +434,10 @@ const Promise promises[] {
     { "Glue Pump",           1.0,  0.0,  -6.0, Band::full },
     { "Tremolo 6 Hz",        0.0,  6.0,  -6.0, Band::full },
     { "Gentle Breath",       1.0,  0.0,  -3.0, Band::full },
+    { "Dotted Eighth Pump",  0.75, 0.0,  -8.0, Band::full },
+    { "Triplet Quarter Pump", 2.0 / 3.0, 0.0, -10.0, Band::full },
+    { "Free-Clock Pump",     1.0,  0.0, -10.0, Band::full },
+    { "Laid-Back Pump",      1.0,  0.0,  -6.0, Band::full },
 };
 // clang-format on
 

@@ -51,7 +51,7 @@ void setShape (LFO& lfo, const ShapeSettings& s)
 struct Oscillators
 {
     double bpm = 120.0;
-    float ppqPosition = 0.0f;
+    double ppqPosition = 0.0;
     bool isPlaying = true;
     GainHistory history;
     LFO shipped { bpm, ppqPosition, isPlaying, history };

@@ -31,6 +31,9 @@ const ExpectedParameter expectedParameters[] {
     { "LowMidCrossoverFreq", "Low/Mid Crossover", "float", 20, 20000, 1, 20 },
     { "MidHighCrossoverFreq", "Mid/High Crossover", "float", 20, 20000, 1, 20000 },
     { "TimeRateSync", "Note Value", "choice", 0, 8, 1, 3 },
+    { "FlushNoteFeel", "Note Feel", "choice", 0, 2, 1, 0 },
+    { "FlushOffset", "Offset", "float", -100, 100, 0.1f, 0 },
+    { "FlushClock", "Clock", "choice", 0, 2, 1, 0 },
     { "FlushMix", "Mix", "float", 0, 100, 1, 100 },
     { "FlushMatch", "Loudness Match", "bool", 0, 1, 1, 0 },
 };
@@ -284,4 +287,39 @@ TEST (Parameters, EveryTextReadsBackAsItsValue)
             EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValueForText (text)), value, range.interval * 0.5f) << text;
         }
     }
+TEST (Parameters, GrooveParametersReadAsHostsShowThem)
+{
+    BrevantAudioProcessor processor;
+    auto* feel = processor.parameters.getParameter ("FlushNoteFeel");
+    auto* offset = processor.parameters.getParameter ("FlushOffset");
+    auto* clock = processor.parameters.getParameter ("FlushClock");
+    ASSERT_TRUE (feel != nullptr && offset != nullptr && clock != nullptr);
+
+    struct TextCase
+    {
+        juce::AudioProcessorParameter* parameter;
+        float value; // in the parameter's units
+        const char* text;
+    };
+
+    const TextCase texts[] = {
+        { feel, 0, "Straight" }, { feel, 1, "Dotted" }, { feel, 2, "Triplet" },
+        { clock, 0, "Song" }, { clock, 1, "Restart" }, { clock, 2, "Free" },
+        { offset, 12.0f, "+12.0 ms" }, { offset, -3.5f, "-3.5 ms" }, { offset, 0.0f, "0.0 ms" },
+        { offset, 100.0f, "+100.0 ms" }, { offset, -100.0f, "-100.0 ms" }, { offset, 0.1f, "+0.1 ms" },
+    };
+
+    for (const auto& c : texts)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (c.parameter);
+        EXPECT_EQ (c.parameter->getText (ranged->convertTo0to1 (c.value), 100), c.text);
+        EXPECT_NEAR (ranged->convertFrom0to1 (c.parameter->getValueForText (c.text)), c.value, 1.0e-4f) << c.text;
+    }
+
+    // Typed without the unit or the plus, and beyond the range.
+    auto* offsetRange = dynamic_cast<juce::RangedAudioParameter*> (offset);
+    EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("7")), 7.0f, 1.0e-4f);
+    EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("-12.34ms")), -12.3f, 1.0e-4f);
+    EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("250 ms")), 100.0f, 1.0e-4f);
+    EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("early")), 0.0f, 1.0e-4f);
 }

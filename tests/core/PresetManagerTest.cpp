@@ -154,7 +154,7 @@ TEST_F (PresetStore, SavingTwiceReplacesTheOneFileAndRecordsItsName)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Plindo2"));
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kick");
-    EXPECT_EQ (xml->getNumChildElements(), processor->getParameters().size());
+    EXPECT_EQ (xml->getNumChildElements(), processor->getParameters().size()); // one entry per parameter
 
     setDepth (0.1f);
     ASSERT_TRUE (store().loadPreset ("Kick"));

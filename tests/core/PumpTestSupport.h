@@ -195,7 +195,7 @@ public:
         pumper.process (juce::dsp::ProcessContextReplacing<float> (block));
 
         if (isPlaying && sampleRate > 0.0)
-            ppqPosition = (float) ((double) ppqPosition + buffer.getNumSamples() * bpm / (60.0 * sampleRate));
+            ppqPosition += buffer.getNumSamples() * bpm / (60.0 * sampleRate);
     }
 
     // A block of `value` everywhere, after the pump: channel c holds the gains times value.
@@ -233,7 +233,7 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     double bpm = 120.0;
     bool isPlaying = true;
-    float ppqPosition = 0.0f;
+    double ppqPosition = 0.0;
     double sampleRate = 0.0;
     Pumper pumper;
 

@@ -131,8 +131,8 @@ TEST (Pumper, SynchronisedCycleIsPlacedBySongPosition)
         { 5, 48000.0, 5.5f, 36001 },             // bar of four beats: 1.5 of them elapsed
         { 4, 48000.0, 3.5f, 36001 },             // half notes start on even beats
         { 1, 48000.0, 1.3f, 300 },               // 0.05 beats into a sixteenth, steps of a quarter
-        { 0, 32768.0, 5.0f / 4096.0f, 2 },       // 2.5 rounds to the even neighbour
-        { 0, 32768.0, 7.0f / 4096.0f, 4 },       // 3.5 as well
+        { 0, 32768.0, 5.0f / 4096.0f, 2 },       // 2.5, then 2.625: a place between whole positions is kept,
+        { 0, 32768.0, 7.0f / 4096.0f, 3 },       // not rounded (3.5, then 3.625), so blocks of any size agree
     };
 
     for (const auto& c : cases)

@@ -276,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P (Table, RenderToolErrors, testing::Values (
     ErrorCase { "note index too large",   { "--set", "TimeRateSync=9", "{in}" },            "0 to 8",                   2 },
     ErrorCase { "note index fractional",  { "--set", "FlushRateSync=2.5", "{in}" },         "0 to 8",                   2 },
     ErrorCase { "note index negative",    { "--set", "TimeRateSync=-1", "{in}" },           "0 to 8",                   2 },
+    ErrorCase { "choice name unknown",    { "--set", "FlushNoteFeel=Swing", "{in}" },       "Straight, Dotted, Triplet", 2 },
+    ErrorCase { "clock index too large",  { "--set", "FlushClock=3", "{in}" },              "0 to 2",                   2 },
+    ErrorCase { "word for a number",      { "--set", "FlushOffset=late", "{in}" },          "'late'",                   2 },
     ErrorCase { "block of zero",          { "--block", "0", "{in}" },                       "block size '0'",           2 },
     ErrorCase { "negative block",         { "--block", "-64", "{in}" },                     "block size '-64'",         2 },
     ErrorCase { "block is a word",        { "--block", "big", "{in}" },                     "block size 'big'",         2 },
@@ -1045,7 +1048,8 @@ TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
     {
         juce::StringArray options;
         double bpm, startPpq;
-        bool playing;
+        bool pumps;
+        double cycleBeats = 1.0;
     };
 
     const Case cases[] {
@@ -1053,6 +1057,11 @@ TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
         { { "--bpm", "90" }, 90.0, 0.0, true },
         { { "--bpm", "128", "--start-ppq", "0.5" }, 128.0, 0.5, true },
         { { "--bpm", "128", "--stopped" }, 128.0, 0.0, false },
+        // The free clock pumps with the transport stopped; choices by name or by index.
+        { { "--bpm", "128", "--stopped", "--set", "FlushClock=Free" }, 128.0, 0.0, true },
+        { { "--bpm", "100", "--stopped", "--set", "FlushClock=2" }, 100.0, 0.0, true },
+        { { "--bpm", "120", "--set", "FlushNoteFeel=triplet" }, 120.0, 0.0, true, 2.0 / 3.0 },
+        { { "--bpm", "120", "--set", "TimeRateSync=1/8", "--set", "FlushNoteFeel=Dotted" }, 120.0, 0.0, true, 0.75 },
     };
     const auto sampleRate = 48000.0;
     const auto numSamples = 4 * (int) sampleRate;
@@ -1080,12 +1089,12 @@ TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
         const auto window = juce::roundToInt (beat / 8.0);
         int beatsChecked = 0;
 
-        // Beats after the first second, when the depth has settled.
-        for (auto k = std::ceil (c.startPpq + c.bpm / 60.0); ; k += 1.0)
+        // Cycles after the first second, when the depth has settled.
+        for (auto k = std::ceil ((c.startPpq + c.bpm / 60.0) / c.cycleBeats) * c.cycleBeats; ; k += c.cycleBeats)
         {
-            const auto beatStart = (k - c.startPpq) * beat; // where the song position crosses a whole beat
+            const auto beatStart = (k - c.startPpq) * beat; // where the song position crosses a cycle's start
             const auto dipStart = juce::roundToInt (beatStart) - window / 2;
-            const auto riseStart = juce::roundToInt (beatStart + 0.3 * beat);
+            const auto riseStart = juce::roundToInt (beatStart + 0.3 * c.cycleBeats * beat);
 
             if (riseStart + window > numSamples)
                 break;
@@ -1093,7 +1102,7 @@ TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
             const auto dip = rms (pumped, dipStart, window);
             const auto crest = rms (pumped, riseStart, window);
 
-            if (c.playing)
+            if (c.pumps)
                 EXPECT_LT (juce::Decibels::gainToDecibels (dip / crest), -6.0) << "beat " << k;
             else
                 EXPECT_NEAR (juce::Decibels::gainToDecibels (dip / crest), 0.0, 0.5) << "beat " << k;

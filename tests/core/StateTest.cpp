@@ -78,7 +78,7 @@ TEST (State, BlockLayoutOfAFreshInstance)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("Plindo2"));
     EXPECT_TRUE (xml->hasAttribute ("presetName"));
-    EXPECT_EQ (xml->getNumChildElements(), processor.getParameters().size());
+    EXPECT_EQ (xml->getNumChildElements(), processor.getParameters().size()); // one entry per parameter
     for (auto* child : xml->getChildIterator())
         EXPECT_TRUE (child->hasTagName ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"));
 }

@@ -246,7 +246,8 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
 
     // Programs, through the VST3's program list or the LV2's presets.
     const juce::StringArray factoryNames { "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump",
-                                           "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Low-Band Duck",
+                                           "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump",
+                                           "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump", "Low-Band Duck",
                                            "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath" };
     ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryNames.size());
 
@@ -585,6 +586,132 @@ TEST_P (HostedPlugin, TakesTheMixAndTheLoudnessMatch)
     const auto [dipMatched, topMatched] = dipAndTop (100.0f, true);
     EXPECT_GT (topMatched / dipMatched, 4.0);
     EXPECT_LT (topMatched, 4.0); // at most +12 dB of make-up
+}
+
+namespace
+{
+// The pump's gain every millisecond: the output's level over the input's, in 5 ms windows.
+std::vector<double> gainEnvelope (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
+{
+    const auto window = (int) (0.005 * sampleRate), hop = (int) (0.001 * sampleRate);
+    std::vector<double> gains;
+
+    for (int start = 0; start + window <= input.getNumSamples(); start += hop)
+        gains.push_back (rms (output, start, window) / std::max (1.0e-9, rms (input, start, window)));
+
+    return gains;
+}
+
+// Milliseconds between the deepest points of successive dips, on the envelope above.
+double medianDipDistance (const std::vector<double>& gains, size_t from)
+{
+    const auto [lowest, highest] = std::minmax_element (gains.begin() + (long) from, gains.end());
+    const auto threshold = *lowest + 0.25 * (*highest - *lowest), rearm = *lowest + 0.6 * (*highest - *lowest);
+    std::vector<double> dips;
+    auto armed = false;
+
+    for (auto i = from; i < gains.size(); ++i)
+    {
+        if (armed && gains[i] < threshold)
+            dips.push_back ((double) i), armed = false;
+        else if (gains[i] > rearm)
+            armed = true;
+    }
+
+    std::vector<double> distances;
+
+    for (size_t k = 1; k < dips.size(); ++k)
+        distances.push_back (dips[k] - dips[k - 1]);
+
+    if (distances.empty())
+        return 0.0;
+
+    std::nth_element (distances.begin(), distances.begin() + (long) distances.size() / 2, distances.end());
+    return distances[distances.size() / 2];
+}
+} // namespace
+
+// A triplet feel, an offset and the free clock through the host's own parameter
+// interface: the cycle lasts the feel's length, the offset moves the dips, and the free
+// clock pumps with the transport stopped at the tempo the host reports.
+TEST_P (HostedPlugin, PlaysFeelOffsetAndClockAsTheHostSetsThem)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto beatMs = 60000.0 / hostsequence::bpm;
+
+    auto render = [&] (float feel, float offsetMs, float clock, bool playing) {
+        auto plugin = load (sampleRate, blockSize);
+        std::vector<double> gains;
+
+        if (plugin == nullptr)
+            return gains;
+
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushDepth", 0.9f, 0.0f, 1.0f));
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushNoteFeel", feel, 0.0f, 2.0f));
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushOffset", offsetMs, -100.0f, 100.0f));
+        EXPECT_TRUE (hostsequence::setParameter (*plugin, "FlushClock", clock, 0.0f, 2.0f));
+
+        hostsequence::Transport transport;
+        transport.moveTo (1.0, sampleRate);
+        transport.playing = playing;
+        plugin->setPlayHead (&transport);
+
+        // A steady 1 kHz tone: its level in a few milliseconds is the pump's gain alone.
+        const auto length = (int) (4.0 * sampleRate);
+        juce::AudioBuffer<float> input (2, length), output (2, length), scratch (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < length; ++i)
+                input.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto numSamples = juce::jmin (blockSize, length - start);
+            juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), 2, numSamples);
+
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, input, channel, start, numSamples);
+
+            juce::MidiBuffer midi;
+            plugin->processBlock (block, midi);
+            transport.advance (numSamples, sampleRate);
+
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, numSamples);
+        }
+
+        plugin->setPlayHead (nullptr);
+        EXPECT_TRUE (allFinite (output));
+        return gainEnvelope (input, output, sampleRate);
+    };
+
+    // Triplet quarters, playing: two thirds of a beat.
+    const auto triplet = render (2.0f, 0.0f, 0.0f, true);
+    EXPECT_NEAR (medianDipDistance (triplet, 1000), beatMs * 2.0 / 3.0, 2.0);
+
+    // The free clock with the transport stopped: a beat at the host's tempo.
+    const auto stopped = render (0.0f, 0.0f, 2.0f, false);
+    EXPECT_NEAR (medianDipDistance (stopped, 1000), beatMs, 2.0);
+
+    // +20 ms: the same dips, 20 ms later.
+    const auto onTheBeat = render (0.0f, 0.0f, 0.0f, true);
+    const auto late = render (0.0f, 20.0f, 0.0f, true);
+    auto bestDelay = 0;
+    auto bestError = std::numeric_limits<double>::max();
+
+    for (int delay = -40; delay <= 40; ++delay)
+    {
+        auto error = 0.0;
+
+        for (size_t i = 1000; i + 40 < late.size(); ++i)
+            error += std::abs (late[i] - onTheBeat[(size_t) ((long) i - delay)]);
+
+        if (error < bestError)
+            bestError = error, bestDelay = delay;
+    }
+
+    EXPECT_NEAR (bestDelay, 20, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& instance) { return std::string (hosted::nameOf (instance.param)); });

@@ -16,7 +16,7 @@
 namespace
 {
 // The plug-in's parameters: this program links none of its code to count them.
-constexpr size_t parameterCount = 19;
+constexpr size_t parameterCount = 22;
 
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
@@ -117,6 +117,8 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
         { "FlushOn", { "Off", "On" } },
         { "CompOn", { "Off", "On" } },
         { "FlushSyncOn", { "Off", "On" } },
+        { "FlushNoteFeel", { "Straight", "Dotted", "Triplet" } },
+        { "FlushClock", { "Song", "Restart", "Free" } },
         { "FlushMatch", { "Off", "On" } },
     };
 
@@ -209,7 +211,8 @@ TEST_F (Lv2Plugin, OffersInitAndTheFactoryPresets)
 {
     const std::set<std::string> expectedNames {
         "Init", "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump", "Sixteenth Chop",
-        "Half-Note Swell", "One-Bar Swell", "Low-Band Duck", "Mid-Band Duck", "High-Band Duck", "Glue Pump",
+        "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump", "Triplet Quarter Pump", "Laid-Back Pump",
+        "Free-Clock Pump", "Low-Band Duck", "Mid-Band Duck", "High-Band Duck", "Glue Pump",
         "Tremolo 6 Hz", "Gentle Breath",
     };
 
@@ -592,4 +595,41 @@ TEST_F (Lv2Plugin, PumpsOnTheBeatInLv2benchWithAndWithoutTimeBeat)
         EXPECT_NEAR (pump.periodSeconds, 0.5, 0.005);
         EXPECT_GT (pump.depthDecibels, 10.0);
     }
+
+    // Feels, an offset and the free clock, which pumps with lv2bench's transport stopped
+    // (speed 0) at the tempo it reports.
+    struct GrooveRender
+    {
+        const char* name;
+        const char* transport;
+        const char* settings;
+        double periodSeconds;
+    };
+
+    const GrooveRender grooves[] {
+        { "triplet quarter, time:beat", "--time every", "FlushSyncOn=1 TimeRateSync=3 FlushNoteFeel=2 FlushDepth=0.8", 1.0 / 3.0 },
+        { "triplet quarter, bar and barBeat", "--time every --no-beat", "FlushSyncOn=1 TimeRateSync=3 FlushNoteFeel=2 FlushDepth=0.8", 1.0 / 3.0 },
+        { "dotted eighth 15 ms late, time:beat in the first block", "--time first", "FlushSyncOn=1 TimeRateSync=2 FlushNoteFeel=1 FlushOffset=15 FlushDepth=0.8", 0.375 },
+        { "dotted eighth 15 ms early, bar and barBeat in the first block", "--time first --no-beat", "FlushSyncOn=1 TimeRateSync=2 FlushNoteFeel=1 FlushOffset=-15 FlushDepth=0.8", 0.375 },
+        { "free clock, transport stopped", "--time every --speed 0", "FlushSyncOn=1 TimeRateSync=3 FlushClock=2 FlushDepth=0.8", 0.5 },
+        { "free clock, transport stopped, no beat", "--time every --speed 0 --no-beat", "FlushSyncOn=1 TimeRateSync=3 FlushClock=2 FlushDepth=0.8", 0.5 },
+    };
+
+    for (const auto& groove : grooves)
+    {
+        SCOPED_TRACE (groove.name);
+        const auto wav = folder + "/groove.wav";
+        const auto wet = renderWithLv2bench (lv2bench, groove.transport, groove.settings, wav);
+        ASSERT_FALSE (wet.empty()) << "see " << wav << ".log";
+
+        const auto pump = pumpmeasure::measure (dry, wet, 48000.0, 1.0);
+        std::cout << "[ lv2bench ] " << groove.name << ": period " << pump.periodSeconds << " s, depth " << pump.depthDecibels << " dB, " << pump.dips << " dips\n";
+        EXPECT_NEAR (pump.periodSeconds, groove.periodSeconds, 0.01 * groove.periodSeconds);
+        EXPECT_GT (pump.depthDecibels, 10.0);
+    }
+
+    // And a song-clock pump with the transport stopped rests.
+    const auto resting = renderWithLv2bench (lv2bench, "--time every --speed 0", "FlushSyncOn=1 TimeRateSync=3 FlushDepth=0.8", folder + "/resting.wav");
+    ASSERT_FALSE (resting.empty());
+    EXPECT_LT (pumpmeasure::measure (dry, resting, 48000.0, 1.0).depthDecibels, 0.5);
 }

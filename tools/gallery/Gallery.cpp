@@ -49,7 +49,7 @@ struct PresetRun
     juce::String name;
     juce::AudioBuffer<float> input, output; // the two bars shown
     std::vector<float> gain;                // one value per sample of them
-    juce::String rate;                      // "1/4 note", "6 Hz"
+    juce::String rate;                      // "1/4 note", "1/8 dotted note, free clock", "6 Hz, +15 ms"
     float lowCut = 20.0f, highCut = 20000.0f;
 };
 
@@ -74,16 +74,31 @@ float parameterValue (BrevantAudioProcessor& processor, const juce::Identifier& 
     return processor.parameters.getRawParameterValue (id.toString())->load();
 }
 
+// ", +15.0 ms" for a pump moved off the beat; nothing on it.
+juce::String offsetText (BrevantAudioProcessor& processor)
+{
+    auto* offset = processor.parameters.getParameter (Parameters::offsetParam.toString());
+    return parameterValue (processor, Parameters::offsetParam) == 0.0f ? juce::String() : ", " + offset->getCurrentValueAsText();
+}
+
 juce::String describeRate (BrevantAudioProcessor& processor)
 {
     if (parameterValue (processor, Parameters::syncOnParam) >= 0.5f)
     {
         const auto index = juce::jlimit (0, Parameters::choices.size() - 1, juce::roundToInt (parameterValue (processor, Parameters::timeParamSync)));
         const auto& note = Parameters::choices[index];
-        return note.containsChar ('/') ? note + " note" : note + (note == "1" ? " bar" : " bars");
+        const auto feel = juce::jlimit (0, Parameters::noteFeels.size() - 1, juce::roundToInt (parameterValue (processor, Parameters::noteFeelParam)));
+        const auto clock = juce::jlimit (0, Parameters::clockModes.size() - 1, juce::roundToInt (parameterValue (processor, Parameters::clockParam)));
+        const auto feelText = feel == 0 ? juce::String() : " " + Parameters::noteFeels[feel].toLowerCase();
+        auto text = note.containsChar ('/') ? note + feelText + " note" : note + feelText + (note == "1" ? " bar" : " bars");
+
+        if (clock != 0)
+            text << ", " << Parameters::clockModes[clock].toLowerCase() << " clock";
+
+        return text + offsetText (processor);
     }
 
-    return juce::String (parameterValue (processor, Parameters::rateParam), 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz";
+    return juce::String (parameterValue (processor, Parameters::rateParam), 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz" + offsetText (processor);
 }
 
 juce::AudioBuffer<float> excerpt (const juce::AudioBuffer<float>& audio, int first, int length)

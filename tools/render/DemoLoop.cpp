@@ -135,8 +135,8 @@ juce::AudioBuffer<float> createLoop (double loopBpm)
 std::vector<ParameterSetting> settings()
 {
     return {
-        { Parameters::depthParam.toString(), 0.8 },
-        { Parameters::lowMidParam.toString(), 120.0 },
+        { Parameters::depthParam.toString(), 0.8, {} },
+        { Parameters::lowMidParam.toString(), 120.0, {} },
     };
 }
 } // namespace render::demo

@@ -154,18 +154,25 @@ juce::String checkSetting (juce::AudioProcessor& processor, const ParameterSetti
         return "unknown parameter ID '" + setting.id + "' (run --help for the list)";
 
     const auto value = setting.value;
-    const auto text = setting.id + "=" + juce::String (value);
+    const auto text = setting.id + "=" + (setting.name.isNotEmpty() ? setting.name : juce::String (value));
+    auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+
+    if (setting.name.isNotEmpty() && choice == nullptr)
+        return "value '" + setting.name + "' for " + setting.id + " is not a finite number";
 
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
         return (value == 0.0 || value == 1.0) ? juce::String() : text + ": a switch takes 0 or 1";
 
     const auto& range = parameter->getNormalisableRange();
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+    if (choice != nullptr)
     {
         const auto last = choice->choices.size() - 1;
-        const auto isIndex = value == std::floor (value) && value >= 0.0 && value <= last;
-        return isIndex ? juce::String() : text + ": a note value takes a whole number from 0 to " + juce::String (last);
+        const auto isIndex = setting.name.isEmpty() ? value == std::floor (value) && value >= 0.0 && value <= last
+                                                    : choice->choices.contains (setting.name, true);
+        return isIndex ? juce::String()
+                       : text + ": takes a whole number from 0 to " + juce::String (last) + " or one of "
+                             + choice->choices.joinIntoString (", ");
     }
 
     if (value < range.start || value > range.end)
@@ -279,8 +286,19 @@ juce::String loadPreset (juce::AudioProcessor& processor, const juce::String& pr
 void applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
 {
     for (const auto& setting : settings)
-        if (auto* parameter = findParameter (processor, setting.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) setting.value));
+    {
+        auto* parameter = findParameter (processor, setting.id);
+
+        if (parameter == nullptr)
+            continue;
+
+        auto value = (float) setting.value;
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter); choice != nullptr && setting.name.isNotEmpty())
+            value = (float) juce::jmax (0, choice->choices.indexOf (setting.name, true));
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
 }
 
 bool setChannelCount (juce::AudioProcessor& processor, int numChannels)

@@ -38,12 +38,15 @@ juce::String parseSetting (RenderOptions& options, const juce::String& text)
     if (id.isEmpty())
         return "--set expects ID=value, got '" + text + "' (the ID is missing)";
 
-    const auto value = parseFiniteNumber (valueText);
+    if (valueText.isEmpty())
+        return "value '' for " + id + " is not a finite number";
 
-    if (! value)
-        return "value '" + valueText + "' for " + id + " is not a finite number";
+    // A word may name a choice; the processor's parameters decide.
+    if (const auto value = parseFiniteNumber (valueText))
+        options.settings.push_back ({ id, *value, {} });
+    else
+        options.settings.push_back ({ id, 0.0, valueText });
 
-    options.settings.push_back ({ id, *value });
     return {};
 }
 
@@ -123,7 +126,7 @@ const std::vector<Option>& optionTable()
         { "--set", "ID=VALUE", "Set a parameter (repeatable; see the list below).", parseSetting },
         { "--bpm", "BPM", "Host tempo (default 120 for files, 128 for the demo).", parseBpm },
         { "--start-ppq", "BEATS", "Song position at the start, in quarter notes (default 0).", parseStartPpq },
-        { "--stopped", nullptr, "Report a stopped transport (a tempo-synced pump then rests).",
+        { "--stopped", nullptr, "Report a stopped transport (a tempo-synced pump then rests, unless FlushClock is Free).",
           [] (RenderOptions& o, const juce::String&) { o.playing = false; return juce::String(); } },
         { "--block", "N", "Block size handed to the processor (default 512; the last block may be shorter).", parseBlockSize },
         { "--out-dir", "DIR", "Folder for the output when its name is not given (created if missing).",
@@ -362,7 +365,8 @@ juce::String helpText (const juce::AudioProcessor& processor)
 
     text << "\n"
          << "Parameters for --set, in their own units (hertz, decibels, 0..1 amounts); switches take\n"
-         << "0 or 1, note values an index into their list; values snap to the parameter's step:\n";
+         << "0 or 1, choices an index into their list or a name from it (FlushNoteFeel=Triplet);\n"
+         << "values snap to the parameter's step:\n";
 
     for (auto* base : processor.getParameters())
         if (auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (base))

@@ -8,12 +8,14 @@
 
 namespace render
 {
-// One `--set ID=value`: the value is already known to be a finite number; whether the
-// ID exists and the value fits its range is checked against the processor.
+// One `--set ID=value`: the value is a finite number, or a word kept in `name` for a
+// choice given by name ("FlushClock=Free"); whether the ID exists, the name is one of its
+// choices and the value fits its range is checked against the processor.
 struct ParameterSetting
 {
     juce::String id;
     double value = 0.0;
+    juce::String name;
 };
 
 struct RenderOptions
@@ -22,8 +24,8 @@ struct RenderOptions
     static constexpr int maximumBlockSize = 65536;
     static constexpr double minimumBpm = 1.0;
     static constexpr double maximumBpm = 999.0;
-    // The processor keeps the song position in single precision; far beyond this it
-    // could no longer tell one sixteenth from the next.
+    // A limit that keeps the song position a sane number; the processor carries it in
+    // double precision, exact to far below a sample there.
     static constexpr double maximumStartPpq = 1.0e6;
 
     bool showHelp = false;
