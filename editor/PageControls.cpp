@@ -112,12 +112,16 @@ SlotControl::SlotControl (juce::Component& controlToShow, juce::Component* reado
 void SlotControl::resized()
 {
     auto area = getLocalBounds();
+    const auto readoutStrip = area.removeFromBottom (readoutHeight);
 
     if (readout != nullptr)
-        readout->setBounds (area.removeFromBottom (readoutHeight));
+        readout->setBounds (readoutStrip);
 
+    // A control of a fixed size centres where the knobs beside it have their bodies,
+    // above the readouts' strip; any other control fills the slot (or what the readout
+    // leaves).
     if (controlSize.x > 0 && controlSize.y > 0)
         control.setBounds (area.withSizeKeepingCentre (controlSize.x, controlSize.y));
     else
-        control.setBounds (area);
+        control.setBounds (readout != nullptr ? area : getLocalBounds());
 }

@@ -37,8 +37,8 @@ private:
 };
 
 // A slot's content: a control at the top and, when given, the readout of its value
-// below it. The control fills the rest, or is centred in it at a fixed size (a switch
-// drawn from a strip keeps its proportions). Takes no clicks of its own, so only the
+// below it. The control fills the rest, or is centred above the readouts' strip at a
+// fixed size (a switch drawn from a strip keeps its proportions). Takes no clicks of its own, so only the
 // control and the readout do.
 class SlotControl : public juce::Component
 {
