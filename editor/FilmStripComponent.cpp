@@ -103,12 +103,12 @@ void FilmStripComponent::timerCallback()
 
 //==============================================================================
 FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (juce::Image strip, int width, int height)
-    : image (std::move (strip)), frameWidth (width), frameHeight (height)
+    : frameWidth (width), frameHeight (height), image (std::move (strip))
 {
 }
 
 FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (StripArtwork::Strip strip, int width, int height)
-    : image (StripArtwork::get (strip)), arrivingStrip (strip), frameWidth (width), frameHeight (height)
+    : frameWidth (width), frameHeight (height), image (StripArtwork::get (strip)), arrivingStrip (strip)
 {
 }
 
@@ -148,6 +148,17 @@ void FilmStripKnobLookAndFeel::drawFrameFor (juce::Graphics& g, juce::Rectangle<
 
     const int frame = frameForSlider (slider);
     drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, area);
+}
+
+void FittedKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                              float, float, float, juce::Slider& slider)
+{
+    const juce::Rectangle<int> bounds { x, y, width, height };
+    const auto knobSize = (float) juce::jmin (width, height);
+    const auto shownHeight = knobSize / knobShareOfFrameHeight;
+    const auto shownWidth = shownHeight * (float) frameWidth / (float) frameHeight;
+
+    drawFrameFor (g, juce::Rectangle<float> (shownWidth, shownHeight).withCentre (bounds.toFloat().getCentre()).toNearestInt(), slider);
 }
 
 CustomLookAndFeelA::CustomLookAndFeelA()

@@ -64,13 +64,17 @@ public:
                            float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
-private:
+protected:
+    // Draws the frame for the slider's value stretched over `area`, which may reach
+    // outside the slider (the part outside is clipped).
     void drawFrameFor (juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& slider);
 
-    juce::Image image;
-    std::optional<StripArtwork::Strip> arrivingStrip;
     const int frameWidth;
     const int frameHeight;
+
+private:
+    juce::Image image;
+    std::optional<StripArtwork::Strip> arrivingStrip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnobLookAndFeel)
 };
@@ -87,6 +91,24 @@ class CustomLookAndFeelC : public FilmStripKnobLookAndFeel
 {
 public:
     CustomLookAndFeelC();
+};
+
+// A knob from one of the knob strips, drawn as large as its slider's width or height
+// allows at the strip's own proportions. The strips leave a wide empty margin around
+// the knob (everything lies within 31 % of the frame's height from its centre), so the
+// frame is drawn larger than the slider and only its empty margin is clipped: a knob
+// that fills a narrow slot, not one shrunk to the whole frame's width.
+class FittedKnobLookAndFeel : public FilmStripKnobLookAndFeel
+{
+public:
+    using FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel;
+
+    // Of the frame's height, the part the knob and its ring take.
+    static constexpr float knobShareOfFrameHeight = 0.62f;
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider& slider) override;
 };
 
 // Horizontal fader (fader strip), for a linear slider: the slider's travel is the

@@ -85,9 +85,11 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
       audioProcessor (p),
       presetManager (*p.presetManager),
       transportHint ([&p] {
+          const auto clock = juce::jlimit (0, 2, juce::roundToInt (p.parameters.getRawParameterValue (Parameters::clockParam.toString())->load()));
           return TransportHint::State { p.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load() >= 0.5f,
                                         p.hostGaveTransport.load (std::memory_order_relaxed),
-                                        p.hostIsPlaying.load (std::memory_order_relaxed) };
+                                        p.hostIsPlaying.load (std::memory_order_relaxed),
+                                        (Parameters::ClockMode) clock };
       }),
       meter (p.outLevelL, p.outLevelR),
       dynamicDisplay (p.pumper.history)
@@ -120,11 +122,13 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
 
     setUpValueLabels();
     setUpTooltips();
+    setUpPages();
 
     addAndMakeVisible (transportHint);
     addChildComponent (valueBubble);
 
     audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
+    audioProcessor.parameters.addParameterListener (Parameters::noteFeelParam.toString(), this);
     handleAsyncUpdate();
 
     // The first window of a session shows before the large film strips are decoded;
@@ -142,11 +146,12 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
     for (auto* component : std::initializer_list<juce::Component*> {
              syncRateKnob.get(), rateKnob.get(), depthKnob.get(), attackBiasKnob.get(), releaseBiasKnob.get(),
              compSlider.get(), &syncTimeBox, &powerButton, &compButton, &syncButton, &presetComboBox,
-             attackAngleSlider.get(), releaseAngleSlider.get(), crossoverSlider.get(), &tooltipWindow })
+             attackAngleSlider.get(), releaseAngleSlider.get(), crossoverSlider.get(), &offsetKnob, &mixKnob, &tooltipWindow })
         component->setLookAndFeel (nullptr);
 
     presetComboBox.removeListener (this);
     audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
+    audioProcessor.parameters.removeParameterListener (Parameters::noteFeelParam.toString(), this);
     StripArtwork::removeListener (this);
     cancelPendingUpdate();
 }
@@ -280,6 +285,9 @@ void BrevantAudioProcessorEditor::attachControls()
 
     for (const auto& [slider, parameterId] : units)
         showValuesInTheirUnits (slider, parameterId);
+
+    // The sync-rate knob names the note value as the pump runs it, with its feel.
+    syncRateKnob->textFromValueFunction = [this] (double value) { return ValueText::formatNoteValue (value, noteFeel()); };
 }
 
 void BrevantAudioProcessorEditor::setUpTwoThumbSliders()
@@ -383,10 +391,89 @@ void BrevantAudioProcessorEditor::setUpTooltips()
         { syncButton, "SYNC: pump with the host's tempo; FREE: at a rate in Hz" },
         { *gainSlider, "Output gain" },
         { powerButton, "Pump on or off" },
+        { noteFeelColumn, "Synced note value straight, dotted or triplet" },
+        { offsetKnob, "Moves the pump later (+) or earlier (-)" },
+        { clockColumn, "Song: follow the song; Restart: from each play; Free: always" },
+        { mixKnob, "Blend of the pumped band with the dry band" },
+        { matchButton, "Keeps the output as loud as the input, for fair A/B" },
     };
 
     for (const auto& [control, tip] : tips)
         control.setTooltip (tip);
+}
+
+// The RHYTHM page: note feel, offset and clock; the BLEND page: mix and loudness match.
+// Each control sits in its slot with its readout (the knobs) or shows its value itself
+// (the columns light the choice, the switch reads ON or OFF).
+void BrevantAudioProcessorEditor::setUpPages()
+{
+    auto& state = audioProcessor.parameters;
+
+    for (auto* knob : { &offsetKnob, &mixKnob })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        knob->setMouseDragSensitivity (fineDragSensitivity);
+    }
+
+    offsetKnob.setLookAndFeel (&offsetKnobLook);
+    mixKnob.setLookAndFeel (&mixKnobLook);
+
+    matchButton.strip = loadImage (BinaryData::matchbtn_png, BinaryData::matchbtn_pngSize);
+    matchButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    noteFeelAttachment = std::make_unique<SliderAttachment> (state, Parameters::noteFeelParam.toString(), noteFeelColumn);
+    offsetAttachment = std::make_unique<SliderAttachment> (state, Parameters::offsetParam.toString(), offsetKnob);
+    clockAttachment = std::make_unique<SliderAttachment> (state, Parameters::clockParam.toString(), clockColumn);
+    mixAttachment = std::make_unique<SliderAttachment> (state, Parameters::mixParam.toString(), mixKnob);
+    matchAttachment = std::make_unique<ButtonAttachment> (state, Parameters::matchParam.toString(), matchButton);
+
+    const std::pair<juce::Slider&, const juce::Identifier&> units[] {
+        { noteFeelColumn, Parameters::noteFeelParam },
+        { offsetKnob, Parameters::offsetParam },
+        { clockColumn, Parameters::clockParam },
+        { mixKnob, Parameters::mixParam },
+    };
+
+    for (const auto& [slider, parameterId] : units)
+    {
+        showValuesInTheirUnits (slider, parameterId);
+        valueBubble.watch (slider);
+    }
+
+    const std::pair<std::unique_ptr<SliderAttachedLabel>&, juce::Slider&> readouts[] {
+        { offsetLabel, offsetKnob },
+        { mixLabel, mixKnob },
+    };
+
+    for (const auto& [label, knob] : readouts)
+    {
+        label = std::make_unique<SliderAttachedLabel> (knob, SliderAttachedLabel::Thumb::only);
+        label->showSliderValue();
+        label->setTooltip ("Double-click to type a value");
+        label->setFontPointHeight (11.0f);
+        label->setSideInset (0);
+    }
+
+    // A 46 x 54 switch, the size its strip is drawn for.
+    constexpr juce::Point<int> matchSwitchSize { 46, 54 };
+
+    using Page = LowerPanel::Page;
+    const std::tuple<Page, juce::Component&, juce::Component*, juce::Point<int>, juce::Rectangle<int>, const char*> slots[] {
+        { Page::rhythm, noteFeelColumn, nullptr, {}, Layout::Rhythm::noteFeel, "FEEL" },
+        { Page::rhythm, offsetKnob, offsetLabel.get(), {}, Layout::Rhythm::offset, "OFFSET" },
+        { Page::rhythm, clockColumn, nullptr, {}, Layout::Rhythm::clock, "CLOCK" },
+        { Page::blend, mixKnob, mixLabel.get(), {}, Layout::Blend::mix, "MIX" },
+        { Page::blend, matchButton, nullptr, matchSwitchSize, Layout::Blend::loudnessMatch, "MATCH" },
+    };
+
+    for (const auto& [page, control, readout, size, slot, caption] : slots)
+    {
+        auto& holder = *pageSlots.emplace_back (std::make_unique<SlotControl> (control, readout, size));
+        holder.setName (control.getName() + " slot");
+        lowerPanel.addControl (page, holder, slot, caption);
+    }
 }
 
 void BrevantAudioProcessorEditor::setUpWindowSize()
@@ -543,10 +630,10 @@ void BrevantAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void BrevantAudioProcessorEditor::parameterChanged (const juce::String&, float newValue)
+void BrevantAudioProcessorEditor::parameterChanged (const juce::String&, float)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
-        showRateKnobFor (newValue);
+        handleAsyncUpdate();
     else
         triggerAsyncUpdate(); // cancelled when the editor goes, so nothing reaches a closed one
 }
@@ -554,6 +641,30 @@ void BrevantAudioProcessorEditor::parameterChanged (const juce::String&, float n
 void BrevantAudioProcessorEditor::handleAsyncUpdate()
 {
     showRateKnobFor (audioProcessor.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load());
+    showNoteFeel();
+}
+
+float BrevantAudioProcessorEditor::noteFeel() const
+{
+    return audioProcessor.parameters.getRawParameterValue (Parameters::noteFeelParam.toString())->load();
+}
+
+void BrevantAudioProcessorEditor::showNoteFeel()
+{
+    const auto feel = noteFeel();
+
+    // Asked before the items change: the box counts an item as selected only while it
+    // shows that item's text.
+    const auto selected = syncTimeBox.getSelectedId();
+
+    for (int index = 0; index < Parameters::choices.size(); ++index)
+        syncTimeBox.changeItemText (index + 1, ValueText::formatNoteValue (index, feel));
+
+    // The box's own text follows its item only when the item is selected again.
+    if (selected != 0)
+        syncTimeBox.setSelectedId (selected, juce::dontSendNotification);
+
+    syncRateLabel->showSliderValue();
 }
 
 void BrevantAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)

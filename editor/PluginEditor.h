@@ -5,6 +5,7 @@
 #include "editor/FilmStripComponent.h"
 #include "editor/LowerPanel.h"
 #include "editor/MeterComponent.h"
+#include "editor/PageControls.h"
 #include "editor/PresetLookAndFeel.h"
 #include "editor/SliderAttachedLabel.h"
 #include "editor/TooltipLookAndFeel.h"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The plug-in's window: every control drawn from the embedded artwork on a fixed
 // 401 x 854 design that scales uniformly with the window, the preset bar, the output
@@ -100,10 +102,14 @@ private:
     void setUpTwoThumbSliders();
     void setUpValueLabels();
     void setUpTooltips();
+    void setUpPages();
     void setUpWindowSize();
 
     double readSizeRatio();
     void showRateKnobFor (float syncOnValue);
+    // The note value box and the sync-rate readout name the feel ("1/4 D", "1/4 T").
+    void showNoteFeel();
+    float noteFeel() const;
     void handleAsyncUpdate() override;
 
     // A film strip decoded in the background has arrived.
@@ -179,6 +185,20 @@ private:
     MeterComponent meter;
     DynamicDisplay dynamicDisplay;
     LowerPanel lowerPanel;
+
+    // The RHYTHM and BLEND pages of the lower panel. In their slots' order.
+    FittedKnobLookAndFeel offsetKnobLook { StripArtwork::Strip::releaseKnob, 330, 276 };
+    FittedKnobLookAndFeel mixKnobLook { StripArtwork::Strip::mixKnob, 357, 330 };
+    ChoiceColumn noteFeelColumn { "noteFeelColumn", Parameters::noteFeels };
+    juce::Slider offsetKnob { "offsetKnob" };
+    ChoiceColumn clockColumn { "clockColumn", Parameters::clockModes };
+    juce::Slider mixKnob { "mixKnob" };
+    StripToggleButton matchButton { "match Button" };
+    std::unique_ptr<SliderAttachedLabel> offsetLabel, mixLabel;
+    std::vector<std::unique_ptr<SlotControl>> pageSlots;
+    std::unique_ptr<SliderAttachment> noteFeelAttachment, offsetAttachment, clockAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> matchAttachment;
+
     juce::ApplicationProperties settings;
 
     // Declared last so that a dialog still open goes first, before the look-and-feel it uses.

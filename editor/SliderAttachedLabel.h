@@ -31,6 +31,8 @@ public:
     void setTooltip (const juce::String& text) { label.setTooltip (text); }
     // 14 points unless a tight spot asks for less.
     void setFontPointHeight (float height) { label.setFont (font.withPointHeight (height)); }
+    // Room left beside the text, 5 pixels unless a narrow readout needs it for the text.
+    void setSideInset (int inset) { label.setBorderSize ({ 1, inset, 1, inset }); }
     juce::String getText() const { return label.getText(); }
 
     // Shows the slider's current value now, for an owner that attaches the slider to its

@@ -24,10 +24,11 @@ TransportHint::~TransportHint()
 
 juce::String TransportHint::textFor (const State& state)
 {
-    if (! state.syncOn || state.hostPlaying)
+    if (! state.syncOn || state.hostPlaying || state.clock == Parameters::ClockMode::free)
         return {};
 
-    return state.hostGaveTransport ? "host stopped: the pump waits for play" : "no host tempo: the pump waits";
+    // Without any transport (the Standalone) only the Free clock can run the pump.
+    return state.hostGaveTransport ? "host stopped: the pump waits for play" : "no host tempo: set the clock to Free";
 }
 
 void TransportHint::refresh()

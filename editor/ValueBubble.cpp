@@ -64,9 +64,11 @@ juce::Rectangle<int> ValueBubble::placeFor (const juce::Slider& slider, int thum
     {
         bubble.setCentre (area.getCentre());
 
-        // A fader's bubble rides above its cap.
+        // A fader's bubble rides above its cap; a column's covers the row it names.
         if (slider.getSliderStyle() == juce::Slider::LinearHorizontal)
             bubble.setPosition (area.getX() + juce::roundToInt (slider.getPositionOfValue (slider.getValue())) - size.x / 2, area.getY());
+        else if (slider.getSliderStyle() == juce::Slider::LinearVertical)
+            bubble.setCentre (area.getCentreX(), area.getY() + juce::roundToInt (slider.getPositionOfValue (slider.getValue())));
     }
     else
     {
@@ -144,8 +146,22 @@ void ValueBubble::showFor (const juce::MouseEvent& e)
     text = slider->getTextFromValue (valueOfThumb (*slider, thumb));
     shown = slider;
 
+    // A slider inside a container (a slot of the lower panel) is placed in its parent's
+    // coordinates; the bubble lies in its own parent's, which the containers sit in
+    // untransformed.
+    juce::Point<int> origin;
+
+    for (auto* container = slider->getParentComponent(); container != nullptr && container != getParentComponent();
+         container = container->getParentComponent())
+        origin += container->getPosition();
+
+    std::vector<juce::Rectangle<int>> clearAreas;
+
+    for (const auto& area : areasToKeepClear)
+        clearAreas.push_back (area - origin);
+
     const juce::Point<int> textSize { juce::roundToInt (std::ceil (font.getStringWidthFloat (text))), juce::roundToInt (font.getHeight()) };
-    setBounds (placeFor (*slider, thumb, textSize, areasToKeepClear));
+    setBounds (placeFor (*slider, thumb, textSize, clearAreas) + origin);
     setVisible (true);
     toFront (false);
     repaint();

@@ -20,7 +20,8 @@ enum class Unit
     frequency,
     noteValue,
     toggle,
-    plain
+    plain,
+    table // written and read as the parameter table has it ("+12.0 ms", "40%", "Dotted")
 };
 
 Unit unitOf (const juce::Identifier& id)
@@ -45,6 +46,9 @@ Unit unitOf (const juce::Identifier& id)
 
     if (id == onParam || id == compswParam || id == syncOnParam)
         return Unit::toggle;
+
+    if (id == offsetParam || id == mixParam || id == noteFeelParam || id == clockParam || id == matchParam)
+        return Unit::table;
 
     return Unit::plain;
 }
@@ -113,6 +117,13 @@ std::optional<double> parseNoteValue (const juce::String& text)
 {
     auto words = text.trim().toLowerCase();
 
+    for (const char* feelMark : { " dotted", " triplet", " d", " t" })
+        if (words.endsWith (feelMark))
+        {
+            words = words.dropLastCharacters ((int) std::strlen (feelMark)).trim();
+            break;
+        }
+
     for (const char* ending : { "bars", "bar", "notes", "note" })
         if (words.endsWith (ending))
         {
@@ -151,6 +162,7 @@ juce::String format (const juce::Identifier& parameterId, double value)
         case Unit::frequency: return value < 999.5 ? juce::String (juce::roundToInt (value)) + " Hz" : kilohertz (value);
         case Unit::noteValue: return noteValueText (value);
         case Unit::toggle:    return value >= 0.5 ? "On" : "Off";
+        case Unit::table:     return Parameters::textForValue (parameterId, value);
         case Unit::plain:     break;
     }
 
@@ -166,6 +178,9 @@ std::optional<double> parse (const juce::Identifier& parameterId, const juce::St
 
     if (unit == Unit::toggle)
         return parseToggle (text);
+
+    if (unit == Unit::table)
+        return Parameters::valueForText (parameterId, text);
 
     const auto split = splitNumber (text);
 
@@ -201,9 +216,17 @@ std::optional<double> parse (const juce::Identifier& parameterId, const juce::St
 
         case Unit::noteValue:
         case Unit::toggle:
+        case Unit::table:
             break;
     }
 
     return std::nullopt;
+}
+
+juce::String formatNoteValue (double index, double feel)
+{
+    static const char* const marks[] { "", " D", " T" };
+    const auto feelIndex = std::isfinite (feel) ? juce::jlimit (0, 2, juce::roundToInt (feel)) : 0;
+    return format (Parameters::timeParamSync, index) + marks[feelIndex];
 }
 } // namespace ValueText

@@ -6,6 +6,8 @@
 #   window-0.9x.png, window-1x.png,        the window at four scales (0.9 is the
 #   window-1.5x.png, window-2x.png          smallest, where captions stay readable)
 #   window-1x-later.png                     the same a moment later
+#   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM and BLEND pages
+#   pages-rhythm-2x.png, pages-blend-2x.png (the window's foot, at 1 and 2 times)
 #   preset-menu-1x.png                      the preset menu open
 #   save-dialog-1x.png                      the save dialog open
 #
@@ -18,8 +20,8 @@
 #   scripts/render-screenshots.sh [output-folder] [--docs]
 #
 # The default folder is build/screenshots. With --docs the 1x window, the menu and the
-# dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png
-# (the README shows them).
+# dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png,
+# and the 1x pages to docs/pages-rhythm.png and docs/pages-blend.png (the README shows them).
 # Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
 # the real user are read or written.
 set -euo pipefail
@@ -112,11 +114,25 @@ XML
         shot() { # file, extra height below the editor
             import -window root -crop "${editorWidth}x$((editorHeight + ${2:-0}))+${editorX}+${editorY}" +repage "$out/$1"
         }
+        lower_panel_shot() { # file: the design from y 700 down
+            read -r px py <<< "$(at 0 700)"
+            import -window root -crop "${editorWidth}x$((editorY + editorHeight - py))+${px}+${py}" +repage "$out/$1"
+        }
 
         # Step to a preset with the next button, then let the display fill.
         xdotool mousemove $(at 254 44) click 1
         sleep 2.5
         shot "window-$tag.png"
+
+        if [ "$tag" = 1x ] || [ "$tag" = 2x ]; then
+            # The RHYTHM page is the one shown at first; then the BLEND tab.
+            lower_panel_shot "pages-rhythm-$tag.png"
+            xdotool mousemove $(at 271 724) click 1
+            sleep 0.5
+            lower_panel_shot "pages-blend-$tag.png"
+            xdotool mousemove $(at 121 724) click 1
+            sleep 0.3
+        fi
 
         if [ "$tag" = 1x ]; then
             sleep 0.5
@@ -193,5 +209,7 @@ if [ "$docs" = 1 ]; then
     cp "$out/window-1x.png" "$root/docs/window.png"
     cp "$out/preset-menu-1x.png" "$root/docs/preset-menu.png"
     cp "$out/save-dialog-1x.png" "$root/docs/save-dialog.png"
-    echo "Copied the 1x window, the preset menu and the save dialog into docs/"
+    cp "$out/pages-rhythm-1x.png" "$root/docs/pages-rhythm.png"
+    cp "$out/pages-blend-1x.png" "$root/docs/pages-blend.png"
+    echo "Copied the 1x window, the preset menu, the save dialog and the lower panel's pages into docs/"
 fi

@@ -33,6 +33,7 @@ const EmbeddedImage embeddedImages[] = {
     { "P_Reset_png", BinaryData::P_Reset_png, BinaryData::P_Reset_pngSize, 16, 32, 2 },
     { "pwr_offon_png", BinaryData::pwr_offon_png, BinaryData::pwr_offon_pngSize, 37, 68, 2 },
     { "cmpbtn_png", BinaryData::cmpbtn_png, BinaryData::cmpbtn_pngSize, 60, 108, 2 },
+    { "matchbtn_png", BinaryData::matchbtn_png, BinaryData::matchbtn_pngSize, 92, 216, 2 },
     { "button_sync_160x111_png", BinaryData::button_sync_160x111_png, BinaryData::button_sync_160x111_pngSize, 160, 222, 2 },
     { "bias_slider_bar_png", BinaryData::bias_slider_bar_png, BinaryData::bias_slider_bar_pngSize, 171, 94, 1 },
     { "band_slider_bar_png", BinaryData::band_slider_bar_png, BinaryData::band_slider_bar_pngSize, 11, 171, 1 },

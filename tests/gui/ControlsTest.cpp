@@ -572,6 +572,7 @@ TEST_F (Controls, DISABLED_RenderWindowToPng)
     setParameter (P::compParam, 12.0f);
     setParameter (P::gainParam, -3.0f);
     setParameter (P::timeParamSync, 6.0f);
+    setParameter (P::noteFeelParam, 1.0f);
     openAtDesignSize();
     PixelScan::deliverPendingMessages();
     save ("window-sync");
@@ -584,6 +585,14 @@ TEST_F (Controls, DISABLED_RenderWindowToPng)
     bubble->mouseDrag (GuiTest::mouseEventOn (slider ("compSlider"), { 60.0f, 30.0f }, 1));
     save ("window-fader-bubble");
     bubble->mouseExit (GuiTest::mouseEventOn (slider ("compSlider"), { 60.0f, 30.0f }, 0));
+
+    // The lower panel's BLEND page, at 1 and 2 times.
+    editor->getLowerPanel().showPage (LowerPanel::Page::blend);
+    save ("window-blend");
+    editor->setSize (802, 1708);
+    save ("window-blend-2x");
+    editor->getLowerPanel().showPage (LowerPanel::Page::rhythm);
+    editor->setSize (401, 854);
 
     setParameter (P::syncOnParam, 0.0f);
     PixelScan::deliverPendingMessages();

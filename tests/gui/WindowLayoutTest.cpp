@@ -334,8 +334,8 @@ TEST_F (WindowLayout, TheLowerPanelTakesClicksOnlyOnItsTabsAndControls)
         EXPECT_EQ (at (Layout::powerButton.getCentre()), "poweR Button");
         EXPECT_EQ (at (Layout::Rhythm::offset.withTrimmedTop (Layout::slotCaptionHeight).getCentre()), "mix");
 
-        // An empty slot, a caption, the gap between tabs: the window's own background.
-        EXPECT_EQ (at (Layout::Rhythm::clock.getCentre()), window.getName());
+        // An empty part of the page, a caption, the gap between tabs: the window's own background.
+        EXPECT_EQ (at ({ Layout::page.getX() + 30, Layout::page.getCentreY() }), window.getName());
         EXPECT_EQ (at (Layout::Rhythm::offset.getTopLeft() + juce::Point<int> (25, 5)), window.getName());
         EXPECT_EQ (at ({ Layout::pageTabs.getX() + Layout::pageTabs.getWidth() / 4 - 2, Layout::pageTabs.getCentreY() }), window.getName());
     }

@@ -437,6 +437,13 @@ std::vector<ArtImage> renderAllArtwork (const ArtFonts& fonts)
         paintLabelledSwitch (g, frame, index == 1, "COMP", "COMP", fonts, 1.0f);
     }));
 
+    // The loudness-match switch of the BLEND page, 46 x 54 in the design, drawn at twice
+    // that so it stays sharp in a window shown at twice the design size.
+    art.push_back (makeStrip ("matchbtn.png", 92, 108, 2, [&fonts] (Graphics& g, Rectangle<float> frame, int index)
+    {
+        paintLabelledSwitch (g, frame, index == 1, "OFF", "ON", fonts, 2.0f);
+    }));
+
     art.push_back (makeStrip ("button_sync_160x111.png", 160, 111, 2, [&fonts] (Graphics& g, Rectangle<float> frame, int index)
     {
         paintLabelledSwitch (g, frame, index == 1, "FREE", "SYNC", fonts, 2.6f);

@@ -1,0 +1,127 @@
+#include "editor/PageControls.h"
+
+#include "editor/BackgroundArt.h"
+#include "editor/EmbeddedFont.h"
+
+namespace
+{
+constexpr float rowGap = 5.0f;
+constexpr float rowCorner = 4.0f;
+constexpr float rowFontHeight = 10.5f;
+constexpr float rowKerning = 0.04f;
+} // namespace
+
+// The travel runs from the middle of the top row to the middle of the bottom one, so a
+// click anywhere on a row lands nearest that row's value.
+class ChoiceColumn::Look : public juce::LookAndFeel_V4
+{
+public:
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override
+    {
+        const auto& column = static_cast<ChoiceColumn&> (slider);
+        const auto rows = juce::jmax (1, column.names.size());
+        const auto halfPitch = juce::roundToInt ((float) slider.getHeight() / (float) rows / 2.0f);
+
+        juce::Slider::SliderLayout layout;
+        layout.sliderBounds = slider.getLocalBounds().reduced (0, halfPitch);
+        return layout;
+    }
+};
+
+ChoiceColumn::ChoiceColumn (const juce::String& componentName, const juce::StringArray& rowNames)
+    : juce::Slider (componentName), names (rowNames), look (std::make_unique<Look>())
+{
+    setLookAndFeel (look.get());
+    setSliderStyle (juce::Slider::LinearVertical);
+    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setRange (0.0, (double) juce::jmax (0, names.size() - 1), 1.0);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+ChoiceColumn::~ChoiceColumn()
+{
+    setLookAndFeel (nullptr);
+}
+
+double ChoiceColumn::proportionOfLengthToValue (double proportion)
+{
+    return juce::Slider::proportionOfLengthToValue (1.0 - proportion);
+}
+
+double ChoiceColumn::valueToProportionOfLength (double value)
+{
+    return 1.0 - juce::Slider::valueToProportionOfLength (value);
+}
+
+juce::Rectangle<int> ChoiceColumn::rowBounds (int choice) const
+{
+    const auto rows = juce::jmax (1, names.size());
+    const auto pitch = (float) getHeight() / (float) rows;
+    return juce::Rectangle<float> (0.0f, (float) choice * pitch, (float) getWidth(), pitch)
+        .reduced (1.0f, rowGap / 2.0f)
+        .toNearestInt();
+}
+
+void ChoiceColumn::paint (juce::Graphics& g)
+{
+    const auto chosen = juce::roundToInt (getValue());
+    const auto font = EmbeddedFont::artFonts().boldFont (rowFontHeight).withExtraKerningFactor (rowKerning);
+    const auto enabled = isEnabled();
+
+    for (int index = 0; index < names.size(); ++index)
+    {
+        const auto row = rowBounds (index).toFloat();
+        const auto lit = index == chosen;
+        const auto hovered = ! lit && enabled && isMouseOver() && row.contains (getMouseXYRelative().toFloat());
+
+        // The look of the panel's tabs: the chosen row is the tab that is down.
+        g.setColour (lit ? ArtPalette::purple.withAlpha (0.55f) : ArtPalette::groove.withAlpha (hovered ? 0.9f : 0.6f));
+        g.fillRoundedRectangle (row, rowCorner);
+        g.setColour (lit ? ArtPalette::hotMagenta.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.06f));
+        g.drawRoundedRectangle (row.reduced (0.5f), rowCorner, 1.0f);
+
+        g.setColour (lit ? ArtPalette::white : (hovered ? ArtPalette::lavender : ArtPalette::dimText));
+        g.setFont (font);
+        g.drawFittedText (names[index], row.toNearestInt().reduced (2, 0), juce::Justification::centred, 1, 0.8f);
+    }
+}
+
+void ChoiceColumn::mouseMove (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseMove (e);
+    repaint();
+}
+
+void ChoiceColumn::mouseExit (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseExit (e);
+    repaint();
+}
+
+//==============================================================================
+SlotControl::SlotControl (juce::Component& controlToShow, juce::Component* readoutToShow, juce::Point<int> sizeOfControl)
+    : control (controlToShow), readout (readoutToShow), controlSize (sizeOfControl)
+{
+    setInterceptsMouseClicks (false, true);
+    addAndMakeVisible (control);
+
+    if (readout != nullptr)
+        addAndMakeVisible (*readout);
+}
+
+void SlotControl::resized()
+{
+    auto area = getLocalBounds();
+    const auto readoutStrip = area.removeFromBottom (readoutHeight);
+
+    if (readout != nullptr)
+        readout->setBounds (readoutStrip);
+
+    // A control of a fixed size centres where the knobs beside it have their bodies,
+    // above the readouts' strip; any other control fills the slot (or what the readout
+    // leaves).
+    if (controlSize.x > 0 && controlSize.y > 0)
+        control.setBounds (area.withSizeKeepingCentre (controlSize.x, controlSize.y));
+    else
+        control.setBounds (readout != nullptr ? area : getLocalBounds());
+}
