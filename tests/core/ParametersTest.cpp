@@ -287,6 +287,8 @@ TEST (Parameters, EveryTextReadsBackAsItsValue)
             EXPECT_NEAR (ranged->convertFrom0to1 (ranged->getValueForText (text)), value, range.interval * 0.5f) << text;
         }
     }
+}
+
 TEST (Parameters, GrooveParametersReadAsHostsShowThem)
 {
     BrevantAudioProcessor processor;
