@@ -34,8 +34,8 @@ void DynamicDisplay::resized()
 
     // Reserved once here so that rebuilding the line on every paint reuses the storage.
     curve.preallocateSpace (9 * getWidth() + 9);
-    inputWave.ensureStorageAllocated (getWidth());
-    outputWave.ensureStorageAllocated (getWidth());
+    inputWave.preallocateSpace (12 * getWidth() + 9);
+    outputWave.preallocateSpace (12 * getWidth() + 9);
 
     // Show the history at the new width now rather than a flat line until the next tick.
     refreshColumns();
@@ -114,7 +114,9 @@ bool DynamicDisplay::refreshColumns()
             auto inputPeak = slice->inputPeak;
             auto outputPeak = slice->outputPeak;
 
-            for (int k = 0; k < perColumn; ++k)
+            // Stretch by stretch of one slice: the gain is a rising function of the
+            // pump's (scale >= 0), so the stretch's extremes come from the pump's.
+            for (int k = 0; k < perColumn;)
             {
                 if (sample < sliceStart)
                 {
@@ -123,11 +125,26 @@ bool DynamicDisplay::refreshColumns()
                     outputPeak = juce::jmax (outputPeak, slice->outputPeak);
                 }
 
-                const auto gain = scale * ring[(size_t) position] + offset;
-                lowest = juce::jmin (lowest, gain);
-                highest = juce::jmax (highest, gain);
-                position = position > 0 ? position - 1 : ringSize - 1;
-                --sample;
+                const auto inSlice = sliceStart == std::numeric_limits<std::int64_t>::min() ? (std::int64_t) perColumn : sample - sliceStart + 1;
+                const auto length = (int) juce::jmin ((std::int64_t) (perColumn - k), inSlice, (std::int64_t) position + 1);
+                auto pumpLowest = ring[(size_t) position], pumpHighest = pumpLowest;
+
+                for (int j = 1; j < length; ++j)
+                {
+                    const auto gain = ring[(size_t) (position - j)];
+                    pumpLowest = juce::jmin (pumpLowest, gain);
+                    pumpHighest = juce::jmax (pumpHighest, gain);
+                }
+
+                lowest = juce::jmin (lowest, scale * pumpLowest + offset);
+                highest = juce::jmax (highest, scale * pumpHighest + offset);
+                position -= length;
+
+                if (position < 0)
+                    position += ringSize;
+
+                sample -= length;
+                k += length;
             }
 
             column = { lowest, highest, inputPeak, outputPeak };
@@ -201,28 +218,54 @@ void DynamicDisplay::paintWaves (juce::Graphics& g)
 {
     const int numColumns = (int) columns.size();
     const auto centre = (float) getHeight() * 0.5f;
-    inputWave.clear();
-    outputWave.clear();
 
-    // Pixel x shows column numColumns - 1 - x, as the line does; silence draws nothing.
-    for (int x = 0; x < numColumns; ++x)
-    {
-        const auto& column = columns[(size_t) (numColumns - 1 - x)];
+    // Each wave is one outline, stepped column by column (pixel x shows column
+    // numColumns - 1 - x, as the line does), and filled at once: far cheaper than a
+    // rectangle per column. Silence is drawn at no height at all.
+    auto outline = [this, numColumns, centre] (juce::Path& wave, float Column::*peakOf) {
+        wave.clear();
+        auto anything = false;
 
-        for (auto [peak, wave] : { std::pair { column.inputPeak, &inputWave }, std::pair { column.outputPeak, &outputWave } })
+        auto halfAt = [&] (int x) {
+            const auto peak = columns[(size_t) (numColumns - 1 - x)].*peakOf;
+            anything = anything || peak > 0.0f;
+            return peak > 0.0f ? juce::jmax (0.5f, waveHalfHeight (peak)) : 0.0f;
+        };
+
+        for (int x = 0; x < numColumns; ++x)
         {
-            if (peak > 0.0f)
-            {
-                const auto half = juce::jmax (0.5f, waveHalfHeight (peak));
-                wave->addWithoutMerging ({ (float) x, centre - half, 1.0f, 2.0f * half });
-            }
+            const auto top = centre - halfAt (x);
+
+            if (x == 0)
+                wave.startNewSubPath (0.0f, top);
+            else
+                wave.lineTo ((float) x, top);
+
+            wave.lineTo ((float) (x + 1), top);
         }
+
+        for (int x = numColumns - 1; x >= 0; --x)
+        {
+            const auto bottom = centre + halfAt (x);
+            wave.lineTo ((float) (x + 1), bottom);
+            wave.lineTo ((float) x, bottom);
+        }
+
+        wave.closeSubPath();
+        return anything;
+    };
+
+    if (outline (inputWave, &Column::inputPeak))
+    {
+        g.setColour (inputColour);
+        g.fillPath (inputWave);
     }
 
-    g.setColour (inputColour);
-    g.fillRectList (inputWave);
-    g.setColour (outputColour);
-    g.fillRectList (outputWave);
+    if (outline (outputWave, &Column::outputPeak))
+    {
+        g.setColour (outputColour);
+        g.fillPath (outputWave);
+    }
 }
 
 void DynamicDisplay::paint (juce::Graphics& g)

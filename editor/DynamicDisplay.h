@@ -87,7 +87,7 @@ private:
     GainHistory& gainHistory;
     std::vector<Column> columns;
     juce::Path curve;
-    juce::RectangleList<float> inputWave, outputWave;
+    juce::Path inputWave, outputWave;
     float loudestInput = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicDisplay)
