@@ -90,26 +90,40 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
         return m <= std::numeric_limits<float>::max() ? m : 0.0f;
     };
 
-    for (int i = 0; i < count; ++i)
+    // Slice by slice, so the running count is divided once per slice, not per sample.
+    auto inSlice = (int) (detailedCount % sliceLength);
+
+    for (int i = 0; i < count;)
     {
-        if (detailedCount % sliceLength == 0)
+        if (inSlice == 0)
         {
             openSlice = Slice {};
             openSlice.index = detailedCount / sliceLength;
         }
 
-        const auto& detail = details[i];
-        openSlice.inputPeak = std::max (openSlice.inputPeak, magnitude (detail.input));
-        openSlice.outputPeak = std::max (openSlice.outputPeak, magnitude (detail.output));
+        const auto length = std::min (count - i, sliceLength - inSlice);
 
-        if (detail.compressorGain < openSlice.compressorGain)
-            openSlice.compressorGain = detail.compressorGain;
+        for (const auto* detail = details + i; detail < details + i + length; ++detail)
+        {
+            openSlice.inputPeak = std::max (openSlice.inputPeak, magnitude (detail->input));
+            openSlice.outputPeak = std::max (openSlice.outputPeak, magnitude (detail->output));
 
-        if (detail.wet >= 0.0f && detail.wet <= 1.0f)
-            openSlice.wet = detail.wet;
+            if (detail->compressorGain < openSlice.compressorGain)
+                openSlice.compressorGain = detail->compressorGain;
 
-        if (++detailedCount % sliceLength == 0)
+            if (detail->wet >= 0.0f && detail->wet <= 1.0f)
+                openSlice.wet = detail->wet;
+        }
+
+        i += length;
+        detailedCount += length;
+        inSlice += length;
+
+        if (inSlice == sliceLength)
+        {
             finishSlice();
+            inSlice = 0;
+        }
     }
 }
 

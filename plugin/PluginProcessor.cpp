@@ -266,15 +266,18 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
 void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    auto field = side == DetailSide::input ? &GainHistory::Detail::input : &GainHistory::Detail::output;
+
+    for (int channel = 0; channel < numChannels; ++channel)
     {
-        auto largest = 0.0f;
+        const auto* samples = buffer.getReadPointer (channel);
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            largest = juce::jmax (largest, std::abs (buffer.getSample (channel, i)));
-
-        auto& detail = displayDetails[(size_t) i];
-        (side == DetailSide::input ? detail.input : detail.output) = largest;
+        // Starts from the 0 every entry is set to at the start of the block.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& largest = displayDetails[(size_t) i].*field;
+            largest = juce::jmax (largest, std::abs (samples[i]));
+        }
     }
 }
 
