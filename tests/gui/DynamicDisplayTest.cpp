@@ -444,6 +444,38 @@ TEST (DynamicDisplay, ColumnsShowTheBandsTotalGain)
     }
 }
 
+// A refresh between a block's gains and its details (the processor pushes the details
+// after the block) waits for the details rather than drawing the newest gains without
+// the compressor, the mix or the audio.
+TEST (DynamicDisplay, NewestColumnsWaitForTheirDetails)
+{
+    Fixture f;
+    const int per = f.display->samplesPerColumn();
+    const auto written = (std::int64_t) per * 200;
+    auto detailAt = [] (std::int64_t n) { return GainHistory::Detail { 0.5f, 0.2f, n % 1000 < 500 ? 0.5f : 0.25f, 1.0f }; };
+    pushWithDetails (f.history, 0, (int) written, scrambled, detailAt);
+    f.display->timerCallback();
+    const auto before = f.display->getColumns();
+
+    for (int i = 0; i < 512; ++i)
+        f.history.push (scrambled (written + i));
+
+    f.display->timerCallback();
+    EXPECT_EQ (f.display->getColumns(), before);
+
+    std::vector<GainHistory::Detail> details;
+
+    for (int i = 0; i < 512; ++i)
+        details.push_back (detailAt (written + i));
+
+    f.history.pushDetails (details.data(), 512);
+    f.display->timerCallback();
+    const auto& after = f.display->getColumns();
+
+    for (size_t i = 1; i < after.size(); ++i)
+        ASSERT_EQ (after[i], before[i - 1]) << i;
+}
+
 // The input's peaks in grey, the output's in violet over them, both about the middle,
 // and the gain's line in front of both.
 TEST (DynamicDisplay, DrawsTheInputAndOutputBehindTheLine)
