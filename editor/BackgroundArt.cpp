@@ -88,7 +88,8 @@ void paintDisplayWell (Graphics& g, const ArtFonts& fonts)
         g.fillRect (area.getX() + area.getWidth() * (float) i / 8.0f, area.getY(), 1.0f, area.getHeight());
 
     // The gain axis in decibels: a line across the well at each mark (unity is the top
-    // edge, where the line rests), a tick out of the well and the value beside it.
+    // edge, where the line rests) and the value beside the well. No tick outside: it
+    // would read as a second minus sign.
     const auto labelLeft = area.getRight() + 8.0f;
 
     for (const auto decibels : GainScale::marksDecibels)
@@ -100,9 +101,6 @@ void paintDisplayWell (Graphics& g, const ArtFonts& fonts)
             g.setColour (Colour (0xff26232d));
             g.fillRect (area.getX(), y - 0.5f, area.getWidth(), 1.0f);
         }
-
-        g.setColour (Palette::dimText.withAlpha (0.6f));
-        g.fillRect (area.getRight() + 4.0f, y - 0.5f, 3.0f, 1.0f);
 
         const auto text = decibels == 0.0f ? String ("0 dB") : String::fromUTF8 ("\xe2\x88\x92") + String (roundToInt (-decibels));
         caption (g, fonts, text, RF (labelLeft, y - 5.5f, 30.0f, 11.0f), Justification::centredLeft, Palette::dimText, 9.0f);
