@@ -1,4 +1,5 @@
-// Times the plug-in window at the scales 0.9 (the smallest), 1 and 2:
+// Times the plug-in window at the scales 0.9 (the smallest), 1 and 2, and the gain
+// display by itself at 0.75, 1 and 2:
 //   - opening it: constructing the editor and painting it once into an image, the first
 //     time in a process (artwork decoded, font made) and again once everything is warm;
 //   - one frame of the live parts: the gain display's refresh, then painting the areas
@@ -19,6 +20,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -150,6 +152,19 @@ double displayFrame (BrevantAudioProcessorEditor& editor, juce::Image& canvas)
     return threadMilliseconds() - start;
 }
 
+// One refresh and paint of the display alone, drawn at `scale` into an image as the
+// window would draw it at that size (the window itself goes no smaller than 0.9).
+double displayAloneFrame (BrevantAudioProcessorEditor::DynamicDisplay& display, juce::Image& canvas, float scale)
+{
+    const auto start = threadMilliseconds();
+    display.timerCallback();
+    juce::Graphics g (canvas);
+    g.fillAll (juce::Colour (0xff0d0c10));
+    g.addTransform (juce::AffineTransform::scale (scale));
+    display.paintEntireComponent (g, true);
+    return threadMilliseconds() - start;
+}
+
 // The editor as the window shows it, noting every area it is asked to paint.
 class WatchedEditor : public BrevantAudioProcessorEditor
 {
@@ -266,6 +281,25 @@ int main (int argc, char** argv)
 
         std::printf ("%-6.2f %11.2f %11.2f %13.2f %12.2f %14.3f\n", scale, firstOpen.painted, firstOpen.paintedWall,
                      firstOpen.complete, median (opens), median (frames));
+    }
+
+    // The display by itself at sizes the window may not take.
+    std::printf ("\nThe display alone (refresh and paint, drawn scaled into an image), milliseconds (median):\n");
+
+    for (const auto scale : { 0.75f, 1.0f, 2.0f })
+    {
+        BrevantAudioProcessorEditor::DynamicDisplay display (processor.pumper.history);
+        display.setSize (187, 89);
+        juce::Image canvas (juce::Image::ARGB, (int) std::ceil (187 * scale), (int) std::ceil (89 * scale), true);
+        std::vector<double> frames;
+
+        for (int run = 0; run < 200; ++run)
+        {
+            frames.push_back (displayAloneFrame (display, canvas, scale));
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        std::printf ("  %.2f: %.3f\n", scale, median (frames));
     }
 
     // In a real window: what the display's and the meter's timers repaint.

@@ -27,7 +27,16 @@ void BandCompressor::setParameters (float thresholdDecibels, float ratio, float 
     releaseCoefficient = coefficientFor (releaseMs);
 }
 
-void BandCompressor::process (float* const* channels, int numChannels, int numSamples) noexcept
+void BandCompressor::process (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept
+{
+    if (lowestGains != nullptr)
+        compress<true> (channels, numChannels, numSamples, lowestGains);
+    else
+        compress<false> (channels, numChannels, numSamples, nullptr);
+}
+
+template <bool noteGains>
+void BandCompressor::compress (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept
 {
     const auto exponent = ratioInverse - 1.0f;
     numChannels = juce::jmin (numChannels, (int) envelopes.size());
@@ -46,6 +55,9 @@ void BandCompressor::process (float* const* channels, int numChannels, int numSa
 
             const auto gain = envelope < threshold ? 1.0f : std::pow (envelope * thresholdInverse, exponent);
             samples[i] = gain * input;
+
+            if constexpr (noteGains)
+                lowestGains[i] = gain < lowestGains[i] ? gain : lowestGains[i];
         }
 
         // Overflowing input leaves an infinite or NaN envelope, which would silence the

@@ -19,10 +19,15 @@ public:
     void setParameters (float thresholdDecibels, float ratio, float attackMs, float releaseMs);
 
     // Compresses `numChannels` channels in place; channels it was not prepared for are
-    // left as they are.
-    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+    // left as they are. Given `lowestGains`, lowers each of its first numSamples values
+    // to the gain applied to that sample where a channel got less (the caller starts
+    // them at 1), for the display.
+    void process (float* const* channels, int numChannels, int numSamples, float* lowestGains = nullptr) noexcept;
 
 private:
+    template <bool noteGains>
+    void compress (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept;
+
     float coefficientFor (float timeMs) const noexcept;
 
     double sampleRate = 44100.0;

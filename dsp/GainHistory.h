@@ -6,7 +6,9 @@
 #include <vector>
 
 // The pump's recent gain values, written by the audio thread one value per sample and
-// drawn by the editor's display on the message thread.
+// drawn by the editor's display on the message thread, and beside them, one record per
+// slice of `sliceLength` samples, what else the display draws: the signal going in and
+// coming out, and what the compressor and the mix make of the pump's gain.
 //
 // `busy` is a try-lock that neither side ever waits on: whoever fails to take it goes
 // on without the ring. The audio side then parks its values in `pending` and hands
@@ -36,9 +38,62 @@ struct GainHistory
 
     std::atomic<bool> busy { false };
 
+    // What a stretch of sliceLength samples looked like. Slice k covers the samples
+    // [k * sliceLength, (k + 1) * sliceLength) of the running count that numWritten
+    // counts, so a slice always lines up with the gains it goes with.
+    struct Slice
+    {
+        std::int64_t index = -1; // which slice of the running count this is; -1: none yet
+        float inputPeak = 0.0f;  // largest magnitude going in, over the channels
+        float outputPeak = 0.0f; // and coming out
+        // The band's gain is wet * (pump gain * compressorGain) + (1 - wet): the lowest
+        // gain the compressor (as far as its switch lets it in) applied, and the share
+        // of the processed band in what is heard (the mix, times the power switch).
+        float compressorGain = 1.0f;
+        float wet = 1.0f;
+    };
+
+    // 17 slices to one display column at the design width (510 samples).
+    static constexpr int sliceLength = 30;
+    static constexpr int sliceRingSize = ringSize / sliceLength;
+    static constexpr int pendingSliceSize = pendingSize / sliceLength;
+
+    std::vector<Slice> slices = std::vector<Slice> (sliceRingSize);
+    // The end, in the running count, of the newest slice in `slices`; 0 before the first.
+    std::int64_t slicedUpTo = 0;
+
+    // The slice a running sample number belongs to, or a default one (no signal, the
+    // pump's gain as it is) when it is not in the ring.
+    const Slice& sliceFor (std::int64_t sample) const noexcept
+    {
+        static const Slice none;
+
+        if (sample < 0)
+            return none;
+
+        const auto index = sample / sliceLength;
+        const auto& slice = slices[(std::size_t) (index % sliceRingSize)];
+        return slice.index == index ? slice : none;
+    }
+
+    // Audio thread only: one sample's worth of what goes with the gains, in the order the
+    // gains were pushed. A run of samples whose gains were pushed without their details
+    // is skipped over, so the details stay lined up with the gains.
+    struct Detail
+    {
+        float input = 0.0f, output = 0.0f, compressorGain = 1.0f, wet = 1.0f;
+    };
+
+    void pushDetails (const Detail* details, int count) noexcept;
+
+    // Gains pushed so far, parked or not (the audio thread's own count).
+    std::int64_t numPushed() const noexcept { return pushedCount; }
+
     // Audio thread only.
     void push (float gain) noexcept
     {
+        ++pushedCount;
+
         if (! tryLock())
         {
             park (gain);
@@ -77,4 +132,15 @@ private:
 
     void park (float gain) noexcept;
     void handOverPending() noexcept;
+
+    void finishSlice() noexcept;
+    void handOverPendingSlices() noexcept;
+
+    // The writer's side of the slices: the one being gathered, and finished ones parked
+    // while the display held the lock (the newest pendingSliceSize of them).
+    std::int64_t pushedCount = 0;
+    std::int64_t detailedCount = 0;
+    Slice openSlice;
+    std::vector<Slice> pendingSlices = std::vector<Slice> (pendingSliceSize);
+    int pendingSliceCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "editor/BackgroundArt.h"
 
 #include "editor/DesignLayout.h"
+#include "editor/GainScale.h"
 
 #include <cmath>
 #include <utility>
@@ -76,17 +77,34 @@ void paintTitle (Graphics& g, const ArtFonts& fonts)
     g.drawText (digit, RF (right - digitWidth, top, digitWidth + 1.0f, 26.0f), Justification::centredLeft, false);
 }
 
-void paintDisplayWell (Graphics& g)
+void paintDisplayWell (Graphics& g, const ArtFonts& fonts)
 {
     const auto area = toFloat (Layout::display);
     well (g, area.expanded (4.0f), 6.0f);
 
-    // A faint grid: quarters of gain, and time divisions.
+    // A faint grid of time divisions.
     g.setColour (Colour (0xff1d1b22));
-    for (int i = 1; i < 4; ++i)
-        g.fillRect (area.getX(), area.getY() + area.getHeight() * 0.99f * (float) i / 4.0f, area.getWidth(), 1.0f);
     for (int i = 1; i < 8; ++i)
         g.fillRect (area.getX() + area.getWidth() * (float) i / 8.0f, area.getY(), 1.0f, area.getHeight());
+
+    // The gain axis in decibels: a line across the well at each mark (unity is the top
+    // edge, where the line rests) and the value beside the well. No tick outside: it
+    // would read as a second minus sign.
+    const auto labelLeft = area.getRight() + 8.0f;
+
+    for (const auto decibels : GainScale::marksDecibels)
+    {
+        const auto y = area.getY() + area.getHeight() * GainScale::depthOf (std::pow (10.0f, decibels / 20.0f));
+
+        if (decibels < 0.0f)
+        {
+            g.setColour (Colour (0xff26232d));
+            g.fillRect (area.getX(), y - 0.5f, area.getWidth(), 1.0f);
+        }
+
+        const auto text = decibels == 0.0f ? String ("0 dB") : String::fromUTF8 ("\xe2\x88\x92") + String (roundToInt (-decibels));
+        caption (g, fonts, text, RF (labelLeft, y - 5.5f, 30.0f, 11.0f), Justification::centredLeft, Palette::dimText, 9.0f);
+    }
 }
 
 void paintMeterTracks (Graphics& g, const ArtFonts& fonts)
@@ -175,7 +193,7 @@ void paint (Graphics& g, const ArtFonts& fonts)
 
     // Read-outs.
     caption (g, fonts, "PUMP SHAPE", RF (56.0f, 67.0f, 187.0f, 12.0f), Justification::centredLeft, Palette::lavender, 10.0f);
-    paintDisplayWell (g);
+    paintDisplayWell (g, fonts);
     paintMeterTracks (g, fonts);
 
     captionAt (g, fonts, "NOTE VALUE", (float) Layout::syncTimeBox.getCentreX(), 121.0f, Palette::lavender, 10.0f);

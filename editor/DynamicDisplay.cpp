@@ -1,5 +1,10 @@
 #include "editor/DynamicDisplay.h"
 
+#include "editor/GainScale.h"
+
+#include <limits>
+#include <utility>
+
 namespace
 {
 constexpr float lineThickness = 4.0f;
@@ -8,6 +13,9 @@ constexpr float lineThickness = 4.0f;
 // is drawn out to.
 constexpr float flatColumnPixels = 2.0f;
 } // namespace
+
+const juce::Colour DynamicDisplay::inputColour { 0xff4b4757 };
+const juce::Colour DynamicDisplay::outputColour = juce::Colour (0xff7e63b8).withAlpha (0.85f);
 
 DynamicDisplay::DynamicDisplay (GainHistory& history)
     : gainHistory (history)
@@ -26,6 +34,8 @@ void DynamicDisplay::resized()
 
     // Reserved once here so that rebuilding the line on every paint reuses the storage.
     curve.preallocateSpace (9 * getWidth() + 9);
+    inputWave.preallocateSpace (12 * getWidth() + 9);
+    outputWave.preallocateSpace (12 * getWidth() + 9);
 
     // Show the history at the new width now rather than a flat line until the next tick.
     refreshColumns();
@@ -51,6 +61,7 @@ bool DynamicDisplay::refreshColumns()
     const int ringSize = GainHistory::ringSize;
     const int numColumns = (int) columns.size();
     const int perColumn = samplesPerColumn();
+    loudestInput = 0.0f;
 
     if (numColumns > 0 && perColumn < 1)
     {
@@ -58,28 +69,86 @@ bool DynamicDisplay::refreshColumns()
     }
     else if (numColumns > 0)
     {
-        // The newest column ends at the last boundary the writer has passed; the values
-        // written since then wait for the next refresh.
-        const int unfinished = (int) (gainHistory.numWritten % perColumn);
-        int position = gainHistory.writeIndex - 1 - unfinished;
+        // The newest column ends at the last boundary the writer has passed with both the
+        // gains and the slices that go with them (the slices of a block follow its gains),
+        // as far back as the ring still holds every column; values written since then
+        // wait for the next refresh.
+        const auto written = gainHistory.numWritten;
+        const auto sliced = gainHistory.slicedUpTo;
+        const auto spare = (std::int64_t) ringSize - (std::int64_t) numColumns * perColumn;
+        auto end = written - written % perColumn;
+
+        if (sliced > 0 && sliced < written)
+            if (const auto slicedEnd = sliced - sliced % perColumn; written - slicedEnd <= spare)
+                end = slicedEnd;
+
+        auto position = (int) (((std::int64_t) gainHistory.writeIndex - 1 - (written - end)) % ringSize);
 
         if (position < 0)
             position += ringSize;
 
+        // The band's gain is wet * pump * compressor + (1 - wet), with the compressor's
+        // gain and the wet share held for each slice.
+        auto sample = end - 1;
+        const GainHistory::Slice* slice = nullptr;
+        std::int64_t sliceStart = 0;
+        float scale = 1.0f, offset = 0.0f;
+
+        auto moveToSliceOfSample = [&] {
+            slice = &gainHistory.sliceFor (sample);
+            // Before the first sample there is nothing more to move to.
+            sliceStart = sample >= 0 ? sample - sample % GainHistory::sliceLength : std::numeric_limits<std::int64_t>::min();
+            scale = slice->wet * slice->compressorGain;
+            offset = 1.0f - slice->wet;
+        };
+
+        moveToSliceOfSample();
+
         for (auto& column : columns)
         {
-            auto lowest = ring[(size_t) position];
-            auto highest = lowest;
+            if (sample < sliceStart)
+                moveToSliceOfSample();
 
-            for (int k = 0; k < perColumn; ++k)
+            auto lowest = scale * ring[(size_t) position] + offset;
+            auto highest = lowest;
+            auto inputPeak = slice->inputPeak;
+            auto outputPeak = slice->outputPeak;
+
+            // Stretch by stretch of one slice: the gain is a rising function of the
+            // pump's (scale >= 0), so the stretch's extremes come from the pump's.
+            for (int k = 0; k < perColumn;)
             {
-                const auto gain = ring[(size_t) position];
-                lowest = juce::jmin (lowest, gain);
-                highest = juce::jmax (highest, gain);
-                position = position > 0 ? position - 1 : ringSize - 1;
+                if (sample < sliceStart)
+                {
+                    moveToSliceOfSample();
+                    inputPeak = juce::jmax (inputPeak, slice->inputPeak);
+                    outputPeak = juce::jmax (outputPeak, slice->outputPeak);
+                }
+
+                const auto inSlice = sliceStart == std::numeric_limits<std::int64_t>::min() ? (std::int64_t) perColumn : sample - sliceStart + 1;
+                const auto length = (int) juce::jmin ((std::int64_t) (perColumn - k), inSlice, (std::int64_t) position + 1);
+                auto pumpLowest = ring[(size_t) position], pumpHighest = pumpLowest;
+
+                for (int j = 1; j < length; ++j)
+                {
+                    const auto gain = ring[(size_t) (position - j)];
+                    pumpLowest = juce::jmin (pumpLowest, gain);
+                    pumpHighest = juce::jmax (pumpHighest, gain);
+                }
+
+                lowest = juce::jmin (lowest, scale * pumpLowest + offset);
+                highest = juce::jmax (highest, scale * pumpHighest + offset);
+                position -= length;
+
+                if (position < 0)
+                    position += ringSize;
+
+                sample -= length;
+                k += length;
             }
 
-            column = { lowest, highest };
+            column = { lowest, highest, inputPeak, outputPeak };
+            loudestInput = juce::jmax (loudestInput, inputPeak);
         }
     }
 
@@ -89,12 +158,7 @@ bool DynamicDisplay::refreshColumns()
 
 float DynamicDisplay::yForGain (float gain) const noexcept
 {
-    const auto lowest = (float) getHeight() * 0.99f;
-
-    if (! (gain > 0.0f))
-        return lowest;
-
-    return (1.0f - juce::jmin (gain, 1.0f)) * lowest;
+    return GainScale::depthOf (gain) * (float) getHeight();
 }
 
 void DynamicDisplay::buildCurve()
@@ -143,8 +207,70 @@ void DynamicDisplay::buildCurve()
     }
 }
 
+float DynamicDisplay::waveHalfHeight (float peak) const noexcept
+{
+    constexpr float quietestScaled = 0.01f; // -40 dBFS
+    const auto reach = (float) getHeight() * 0.47f;
+    return juce::jmin (reach * peak / juce::jmax (loudestInput, quietestScaled), (float) getHeight() * 0.5f);
+}
+
+void DynamicDisplay::paintWaves (juce::Graphics& g)
+{
+    const int numColumns = (int) columns.size();
+    const auto centre = (float) getHeight() * 0.5f;
+
+    // Each wave is one outline, stepped column by column (pixel x shows column
+    // numColumns - 1 - x, as the line does), and filled at once: far cheaper than a
+    // rectangle per column. Silence is drawn at no height at all.
+    auto outline = [this, numColumns, centre] (juce::Path& wave, float Column::*peakOf) {
+        wave.clear();
+        auto anything = false;
+
+        auto halfAt = [&] (int x) {
+            const auto peak = columns[(size_t) (numColumns - 1 - x)].*peakOf;
+            anything = anything || peak > 0.0f;
+            return peak > 0.0f ? juce::jmax (0.5f, waveHalfHeight (peak)) : 0.0f;
+        };
+
+        for (int x = 0; x < numColumns; ++x)
+        {
+            const auto top = centre - halfAt (x);
+
+            if (x == 0)
+                wave.startNewSubPath (0.0f, top);
+            else
+                wave.lineTo ((float) x, top);
+
+            wave.lineTo ((float) (x + 1), top);
+        }
+
+        for (int x = numColumns - 1; x >= 0; --x)
+        {
+            const auto bottom = centre + halfAt (x);
+            wave.lineTo ((float) (x + 1), bottom);
+            wave.lineTo ((float) x, bottom);
+        }
+
+        wave.closeSubPath();
+        return anything;
+    };
+
+    if (outline (inputWave, &Column::inputPeak))
+    {
+        g.setColour (inputColour);
+        g.fillPath (inputWave);
+    }
+
+    if (outline (outputWave, &Column::outputPeak))
+    {
+        g.setColour (outputColour);
+        g.fillPath (outputWave);
+    }
+}
+
 void DynamicDisplay::paint (juce::Graphics& g)
 {
+    paintWaves (g);
     buildCurve();
 
     if (curve.isEmpty())

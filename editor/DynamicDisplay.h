@@ -6,8 +6,12 @@
 
 #include <vector>
 
-// Draws the pump's recent gain as a white line: about two seconds of the history that
-// the audio thread fills with one gain per sample, condensed to one column per pixel.
+// Draws the band's recent gain as a white line in front of the signal it shaped: about
+// two seconds of the history that the audio thread fills with one pump gain per sample
+// and, per slice of samples, the input's and the output's peaks and what the compressor
+// and the mix did to the pump's gain. Each pixel column shows the range of the band's
+// gain (pump gain times compressor gain, blended by the mix) and, behind it, the input's
+// peak as a grey bar and the output's in violet, both scaled to the loudest input shown.
 // The editor scales the display with a transform, so the number of columns stays at
 // the design width whatever the window size.
 //
@@ -27,13 +31,20 @@ class DynamicDisplay : public juce::Component,
 public:
     static constexpr int refreshIntervalMs = 41;
 
-    // The range of gains one pixel column covers.
+    // The range of gains one pixel column covers, and the largest magnitudes of the
+    // signal going in and coming out over it (0 where the history has none).
     struct Column
     {
         float lowest = 1.0f;
         float highest = 1.0f;
+        float inputPeak = 0.0f;
+        float outputPeak = 0.0f;
 
-        bool operator== (const Column& other) const noexcept { return lowest == other.lowest && highest == other.highest; }
+        bool operator== (const Column& other) const noexcept
+        {
+            return lowest == other.lowest && highest == other.highest && inputPeak == other.inputPeak && outputPeak == other.outputPeak;
+        }
+
         bool operator!= (const Column& other) const noexcept { return ! operator== (other); }
     };
 
@@ -59,14 +70,25 @@ public:
     // The line the last paint stroked, for inspection.
     const juce::Path& getCurve() const noexcept { return curve; }
 
+    // The waveforms' colours, as in the preset pictures.
+    static const juce::Colour inputColour, outputColour;
+
+    // Half the height a column's peak is drawn at, up and down from the middle: the
+    // loudest input in the picture reaches 0.47 of the height; signals quieter than
+    // -40 dBFS are not enlarged further.
+    float waveHalfHeight (float peak) const noexcept;
+
 private:
     // False when the writer held the history and nothing was read.
     bool refreshColumns();
     void buildCurve();
+    void paintWaves (juce::Graphics& g);
 
     GainHistory& gainHistory;
     std::vector<Column> columns;
     juce::Path curve;
+    juce::Path inputWave, outputWave;
+    float loudestInput = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicDisplay)
 };

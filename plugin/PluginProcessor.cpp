@@ -126,6 +126,9 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     for (auto* buffer : { &bandBuffers[0], &bandBuffers[1], &bandBuffers[2], &dryInput, &unprocessedMid, &uncompressedMid })
         buffer->setSize ((int) numChannels, (int) spec.maximumBlockSize);
 
+    displayDetails.resize (spec.maximumBlockSize);
+    compressorGains.resize (spec.maximumBlockSize);
+
     powerFade.prepare (sampleRate);
     compressorFade.prepare (sampleRate);
     mixAmount.reset (sampleRate, mixRampSeconds);
@@ -181,18 +184,31 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! isPrepared)
         return;
 
+    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), maximumChannels);
+    const auto numSamples = buffer.getNumSamples();
+
+    // Grows only for a block larger than prepared.
+    if ((int) displayDetails.size() < numSamples)
+    {
+        displayDetails.resize ((size_t) numSamples);
+        compressorGains.resize ((size_t) numSamples);
+    }
+
+    std::fill_n (displayDetails.begin(), numSamples, GainHistory::Detail {});
+
     if (! followPowerSwitch())
     {
         // What is heard now is the input itself: the display shows unity gain.
-        pumper.history.pushRepeated (1.0f, buffer.getNumSamples());
+        pumper.history.pushRepeated (1.0f, numSamples);
+        noteMagnitudes (buffer, numChannels, numSamples, DetailSide::input);
+        noteMagnitudes (buffer, numChannels, numSamples, DetailSide::output);
+        pushDetails (numSamples);
         return;
     }
 
     juce::ScopedNoDenormals noDenormals;
 
     const auto numInputChannels = getTotalNumInputChannels();
-    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), maximumChannels);
-    const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = numInputChannels; channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -224,6 +240,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! powerFade.isSteady())
         copyInto (dryInput, buffer.getArrayOfReadPointers(), numChannels, numSamples);
 
+    noteMagnitudes (buffer, numChannels, numSamples, DetailSide::input);
     loudnessMatch.measureReference (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     splitIntoBands (buffer, numChannels, numSamples);
     processMidBand (numChannels, numSamples);
@@ -233,11 +250,40 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
 
+    // Switching on or off, the band's gain moves between the processed one and unity.
+    if (! powerFade.isSteady())
+        for (int i = 0; i < numSamples; ++i)
+            displayDetails[(size_t) i].wet *= powerFade.weightAfter (i + 1);
+
     powerFade.blend (buffer.getArrayOfWritePointers(), dryInput.getArrayOfReadPointers(), numChannels, numSamples);
 
     // After the gain and the power switch's fade: the meter sits beside the gain knob and
     // must show what is heard.
     meterOutput (buffer, numChannels, numSamples);
+    noteMagnitudes (buffer, numChannels, numSamples, DetailSide::output);
+    pushDetails (numSamples);
+}
+
+void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept
+{
+    auto field = side == DetailSide::input ? &GainHistory::Detail::input : &GainHistory::Detail::output;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto* samples = buffer.getReadPointer (channel);
+
+        // Starts from the 0 every entry is set to at the start of the block.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& largest = displayDetails[(size_t) i].*field;
+            largest = juce::jmax (largest, std::abs (samples[i]));
+        }
+    }
+}
+
+void BrevantAudioProcessor::pushDetails (int numSamples) noexcept
+{
+    pumper.history.pushDetails (displayDetails.data(), numSamples);
 }
 
 bool BrevantAudioProcessor::followPowerSwitch()
@@ -336,6 +382,7 @@ void BrevantAudioProcessor::processMidBand (int numChannels, int numSamples)
     for (int i = 0; i < numSamples; ++i)
     {
         const auto wet = mixAmount.getNextValue();
+        displayDetails[(size_t) i].wet = wet;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -359,15 +406,25 @@ void BrevantAudioProcessor::compressMidBand (int numChannels, int numSamples)
         return;
 
     auto* const* mid = bandBuffers[1].getArrayOfWritePointers();
+    std::fill_n (compressorGains.begin(), numSamples, 1.0f);
 
     if (compressorFade.isSteady())
     {
-        compressor.process (mid, numChannels, numSamples);
+        compressor.process (mid, numChannels, numSamples, compressorGains.data());
+
+        for (int i = 0; i < numSamples; ++i)
+            displayDetails[(size_t) i].compressorGain = compressorGains[(size_t) i];
+
         return;
     }
 
     copyInto (uncompressedMid, mid, numChannels, numSamples);
-    compressor.process (mid, numChannels, numSamples);
+    compressor.process (mid, numChannels, numSamples, compressorGains.data());
+
+    // On the ramp the band hears the compressor's gain only in part.
+    for (int i = 0; i < numSamples; ++i)
+        displayDetails[(size_t) i].compressorGain = 1.0f + compressorFade.weightAfter (i + 1) * (compressorGains[(size_t) i] - 1.0f);
+
     compressorFade.blend (mid, uncompressedMid.getArrayOfReadPointers(), numChannels, numSamples);
 }
 

@@ -91,6 +91,11 @@ private:
     void processMidBand (int numChannels, int numSamples);
     void compressMidBand (int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
+    // The display's record of the block beside the pump's gains: `input` or `output` is
+    // set to the largest magnitude of each sample over the channels.
+    enum class DetailSide { input, output };
+    void noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept;
+    void pushDetails (int numSamples) noexcept;
     // Steps the level followers over the channels the block processed (a mono instance
     // handed more channels has one: the others were left as they came).
     void meterOutput (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
@@ -133,6 +138,11 @@ private:
     // power switch fades to and from), the mid band before the pump (the mix's other
     // side) and before the compressor (what its switch fades to and from).
     juce::AudioBuffer<float> dryInput, unprocessedMid, uncompressedMid;
+
+    // What the display draws with the gains, one entry per sample of the block, and the
+    // compressor's gains on their way there.
+    std::vector<GainHistory::Detail> displayDetails;
+    std::vector<float> compressorGains;
 
     // Where the crossovers are on their way to the parameters' values.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> lowMidCutoff { 20.0f }, midHighCutoff { 20000.0f };

@@ -255,3 +255,56 @@ TEST_F (LiveWindowGallery, RendersTheRunningWindowIntoTheGivenFolder)
         }
     }
 }
+
+namespace
+{
+// Two bars of a groove at 120 bpm, 48 kHz: a kick on every beat, a bass note under it
+// and a hi-hat on every eighth.
+juce::AudioBuffer<float> makeGroove (int numSamples)
+{
+    constexpr double sampleRate = 48000.0, beat = 24000.0;
+    juce::AudioBuffer<float> audio (2, numSamples);
+    juce::Random random (7);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto inBeat = std::fmod ((double) i, beat) / sampleRate;
+        const auto inEighth = std::fmod ((double) i, beat / 2.0) / sampleRate;
+        const auto kick = 0.8 * std::exp (-inBeat * 18.0) * std::sin (juce::MathConstants<double>::twoPi * (50.0 + 60.0 * std::exp (-inBeat * 30.0)) * inBeat);
+        const auto bass = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / sampleRate);
+        const auto hat = 0.15 * std::exp (-inEighth * 60.0) * (random.nextDouble() * 2.0 - 1.0);
+        const auto sample = (float) (kick + bass + hat);
+        audio.setSample (0, i, sample);
+        audio.setSample (1, i, sample);
+    }
+
+    return audio;
+}
+} // namespace
+
+// The gain display as the window shows it while a groove plays through a pump on every
+// beat with the compressor on: the README's picture of it, at twice the design size.
+TEST_F (LiveWindowGallery, RendersTheDisplayWithTheAudio)
+{
+    const auto folder = outputFolder();
+
+    if (folder == juce::File())
+        GTEST_SKIP() << "set PLINDO2_CONTROLS_DIR to write the pictures";
+
+    processor->prepareToPlay (48000.0, 480);
+    setParameter (Parameters::syncOnParam, 0.0f);
+    setParameter (Parameters::rateParam, 2.0f); // a quarter note at 120 bpm, starting with the first kick
+    setParameter (Parameters::depthParam, 0.7f);
+    setParameter (Parameters::compswParam, 1.0f);
+    setParameter (Parameters::compParam, 12.0f);
+
+    auto audio = makeGroove (48000 * 4);
+    testsupport::processInBlocks (*processor, audio, 480);
+
+    auto& window = openEditor();
+    window.setSize (802, 1708);
+    EditorTest::findChild<DynamicDisplay> (window)->timerCallback();
+
+    const auto area = juce::Rectangle<int> (48, 62, 242, 122) * 2;
+    save (window.createComponentSnapshot (area, true, 1.0f), folder.getChildFile ("display-2x.png"));
+}

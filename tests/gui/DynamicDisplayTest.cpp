@@ -1,9 +1,16 @@
+#include "EditorTestSupport.h"
 #include "GuiTestHelpers.h"
+#include "PixelScan.h"
+#include "editor/DesignLayout.h"
 #include "editor/DynamicDisplay.h"
+#include "editor/GainScale.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <optional>
 #include <memory>
@@ -367,4 +374,317 @@ TEST (DynamicDisplay, RefreshesAboutTwentyFourTimesASecond)
     DynamicDisplay display (history);
     EXPECT_TRUE (display.isTimerRunning());
     EXPECT_EQ (display.getTimerInterval(), 41);
+}
+
+//==============================================================================
+namespace
+{
+// The audio side as the processor feeds it: each sample's gain, then per block what
+// went with the gains.
+void pushWithDetails (GainHistory& history, std::int64_t from, int count, const std::function<float (std::int64_t)>& gainAt,
+                      const std::function<GainHistory::Detail (std::int64_t)>& detailAt)
+{
+    constexpr int blockSize = 512;
+    std::vector<GainHistory::Detail> details;
+
+    for (int start = 0; start < count; start += blockSize)
+    {
+        const auto length = std::min (blockSize, count - start);
+        details.clear();
+
+        for (int i = 0; i < length; ++i)
+        {
+            history.push (gainAt (from + start + i));
+            details.push_back (detailAt (from + start + i));
+        }
+
+        history.pushDetails (details.data(), length);
+    }
+}
+
+// The display painted on its well, as the window shows it.
+juce::Image renderOnWell (DynamicDisplay& display)
+{
+    juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff0d0c10));
+    display.paintEntireComponent (g, false);
+    return image;
+}
+
+bool isGrey (juce::Colour c) { return PixelScan::near (DynamicDisplay::inputColour, 6) (c); }
+bool isViolet (juce::Colour c) { return c.getBlue() > 120 && c.getBlue() > c.getRed() + 30 && c.getRed() > 80 && c.getGreen() < c.getRed(); }
+bool isBrightWhite (juce::Colour c) { return c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240; }
+} // namespace
+
+// Each column's gain is the band's: the pump's gain times what the compressor left,
+// blended with unity by the wet share.
+TEST (DynamicDisplay, ColumnsShowTheBandsTotalGain)
+{
+    struct Case
+    {
+        float compressorGain, wet, expected;
+    };
+
+    for (const auto c : { Case { 1.0f, 1.0f, 0.8f }, Case { 0.5f, 1.0f, 0.4f }, Case { 0.5f, 0.5f, 0.7f },
+                          Case { 0.25f, 0.2f, 0.84f }, Case { 0.1f, 0.0f, 1.0f } })
+    {
+        Fixture f;
+        pushWithDetails (f.history, 0, ringSize + 1000, [] (std::int64_t) { return 0.8f; },
+                         [c] (std::int64_t) { return GainHistory::Detail { 0.5f, 0.25f, c.compressorGain, c.wet }; });
+        f.display->timerCallback();
+
+        for (const auto& column : f.display->getColumns())
+        {
+            ASSERT_NEAR (column.lowest, c.expected, 1.0e-6f) << c.compressorGain << ", wet " << c.wet;
+            ASSERT_NEAR (column.highest, c.expected, 1.0e-6f) << c.compressorGain << ", wet " << c.wet;
+            ASSERT_EQ (column.inputPeak, 0.5f);
+            ASSERT_EQ (column.outputPeak, 0.25f);
+        }
+    }
+}
+
+// A refresh between a block's gains and its details (the processor pushes the details
+// after the block) waits for the details rather than drawing the newest gains without
+// the compressor, the mix or the audio.
+TEST (DynamicDisplay, NewestColumnsWaitForTheirDetails)
+{
+    Fixture f;
+    const int per = f.display->samplesPerColumn();
+    const auto written = (std::int64_t) per * 200;
+    auto detailAt = [] (std::int64_t n) { return GainHistory::Detail { 0.5f, 0.2f, n % 1000 < 500 ? 0.5f : 0.25f, 1.0f }; };
+    pushWithDetails (f.history, 0, (int) written, scrambled, detailAt);
+    f.display->timerCallback();
+    const auto before = f.display->getColumns();
+
+    for (int i = 0; i < 512; ++i)
+        f.history.push (scrambled (written + i));
+
+    f.display->timerCallback();
+    EXPECT_EQ (f.display->getColumns(), before);
+
+    std::vector<GainHistory::Detail> details;
+
+    for (int i = 0; i < 512; ++i)
+        details.push_back (detailAt (written + i));
+
+    f.history.pushDetails (details.data(), 512);
+    f.display->timerCallback();
+    const auto& after = f.display->getColumns();
+
+    for (size_t i = 1; i < after.size(); ++i)
+        ASSERT_EQ (after[i], before[i - 1]) << i;
+}
+
+// The input's peaks in grey, the output's in violet over them, both about the middle,
+// and the gain's line in front of both.
+TEST (DynamicDisplay, DrawsTheInputAndOutputBehindTheLine)
+{
+    Fixture f;
+    auto gainAt = [] (std::int64_t n) { return n >= 40000 && n < 60000 ? 0.5f : n >= 60000 && n < 80000 ? 0.25f : 1.0f; };
+    auto detailAt = [gainAt] (std::int64_t n) {
+        const auto input = (n % 2 == 0 ? 0.8f : -0.8f);
+        return GainHistory::Detail { input, gainAt (n) * input, 1.0f, 1.0f };
+    };
+    pushWithDetails (f.history, 0, ringSize + 1020, gainAt, detailAt);
+    f.display->timerCallback();
+
+    const auto& columns = f.display->getColumns();
+    const auto image = renderOnWell (*f.display);
+    const auto centre = designHeight / 2;
+
+    // A pixel column well inside each stretch of one gain.
+    auto pixelColumnAt = [&columns] (float gain) {
+        std::vector<int> found;
+
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].lowest == gain && columns[i].highest == gain)
+                found.push_back ((int) columns.size() - 1 - (int) i);
+
+        return found.empty() ? -1 : found[found.size() / 2];
+    };
+
+    const auto half = f.display->waveHalfHeight (0.8f);
+    EXPECT_NEAR (half, designHeight * 0.47f, 0.01f) << "the loudest input reaches 0.47 of the height";
+
+    {
+        SCOPED_TRACE ("a dip to 0.25");
+        const auto x = pixelColumnAt (0.25f);
+        ASSERT_GE (x, 0);
+        const auto outputHalf = f.display->waveHalfHeight (0.2f);
+        const auto lineY = juce::roundToInt (f.display->yForGain (0.25f));
+
+        for (const auto y : { centre - 3, centre, centre + 3, juce::roundToInt (centre - outputHalf + 2) })
+            EXPECT_TRUE (isViolet (image.getPixelAt (x, y))) << "output at y = " << y << ": " << image.getPixelAt (x, y).toDisplayString (true);
+
+        for (const auto y : { centre - juce::roundToInt (outputHalf) - 4, juce::roundToInt (centre - half + 2), lineY - 5, juce::roundToInt (centre + half - 2) })
+            EXPECT_TRUE (isGrey (image.getPixelAt (x, y))) << "input at y = " << y << ": " << image.getPixelAt (x, y).toDisplayString (true);
+
+        EXPECT_TRUE (isBrightWhite (image.getPixelAt (x, lineY))) << "the line in front of the input";
+        EXPECT_FALSE (isGrey (image.getPixelAt (x, 0)) || isViolet (image.getPixelAt (x, 0))) << "nothing above the input's peak";
+    }
+
+    {
+        SCOPED_TRACE ("a dip to 0.5: the line crosses the output's bar");
+        const auto x = pixelColumnAt (0.5f);
+        ASSERT_GE (x, 0);
+        const auto lineY = juce::roundToInt (f.display->yForGain (0.5f));
+        ASSERT_LT (std::abs (lineY - centre), juce::roundToInt (f.display->waveHalfHeight (0.4f)) - 4);
+        EXPECT_TRUE (isBrightWhite (image.getPixelAt (x, lineY)));
+        EXPECT_TRUE (isViolet (image.getPixelAt (x, lineY + 6)));
+        EXPECT_TRUE (isViolet (image.getPixelAt (x, lineY - 6)));
+    }
+
+    {
+        SCOPED_TRACE ("unity: the output covers the input");
+        const auto x = pixelColumnAt (1.0f);
+        ASSERT_GE (x, 0);
+        EXPECT_TRUE (isViolet (image.getPixelAt (x, centre)));
+        EXPECT_TRUE (isViolet (image.getPixelAt (x, juce::roundToInt (centre + half - 2))));
+        EXPECT_TRUE (isBrightWhite (image.getPixelAt (x, 0)));
+    }
+
+    // Both waves over the whole width, the grey only where the output is quieter.
+    EXPECT_GT (GuiTest::countPixels (image, image.getBounds(), isGrey), 20 * 60);
+    EXPECT_GT (GuiTest::countPixels (image, image.getBounds(), isViolet), 150 * 30);
+}
+
+// A quiet input is drawn as large as a loud one, down to -40 dBFS; silence draws nothing.
+TEST (DynamicDisplay, WavesAreScaledToTheLoudestInputShown)
+{
+    for (const auto [peak, expectedHalf] : { std::pair { 1.0f, 0.47f }, std::pair { 0.05f, 0.47f }, std::pair { 0.001f, 0.047f } })
+    {
+        Fixture f;
+        pushWithDetails (f.history, 0, ringSize, [] (std::int64_t) { return 1.0f; },
+                         [peak = peak] (std::int64_t) { return GainHistory::Detail { peak, peak, 1.0f, 1.0f }; });
+        f.display->timerCallback();
+        EXPECT_NEAR (f.display->waveHalfHeight (peak), expectedHalf * designHeight, 0.01f) << peak;
+    }
+
+    Fixture silent;
+    pushWithDetails (silent.history, 0, ringSize, [] (std::int64_t) { return 1.0f; },
+                     [] (std::int64_t) { return GainHistory::Detail { 0.0f, 0.0f, 1.0f, 1.0f }; });
+    silent.display->timerCallback();
+    const auto image = GuiTest::render (*silent.display);
+    EXPECT_EQ (countVisible (image, { 0, 3, designWidth, designHeight - 3 }), 0);
+}
+
+//==============================================================================
+namespace
+{
+class DisplayOfTheProcessor : public EditorTest::Fixture
+{
+};
+} // namespace
+
+// The processor's pump, compressor and mix together: each column's highest gain is what
+// the audio got there, the output's peak over the input's (a steady sine, all of it in
+// the default band).
+TEST_F (DisplayOfTheProcessor, DrawsTheGainTheAudioGot)
+{
+    struct Case
+    {
+        const char* what;
+        bool compressor;
+        float depth, mix;
+        float highestAtMost, lowestBelow; // the range of gains the picture spans
+    };
+
+    for (const auto& c : { Case { "pump alone", false, 0.6f, 100.0f, 1.05f, 0.5f }, Case { "compressor alone", true, 0.0f, 100.0f, 0.4f, 0.35f },
+                           Case { "pump and compressor", true, 0.6f, 100.0f, 0.4f, 0.25f }, Case { "both at half mix", true, 0.6f, 50.0f, 0.7f, 0.62f } })
+    {
+        SCOPED_TRACE (c.what);
+        processor = std::make_unique<BrevantAudioProcessor>();
+        setParameter (Parameters::syncOnParam, 0.0f);
+        setParameter (Parameters::rateParam, 2.0f);
+        setParameter (Parameters::depthParam, c.depth);
+        setParameter (Parameters::compswParam, c.compressor ? 1.0f : 0.0f);
+        setParameter (Parameters::compParam, 18.0f);
+        setParameter (Parameters::mixParam, c.mix);
+
+        constexpr double sampleRate = 48000.0;
+        processor->prepareToPlay (sampleRate, 512);
+        auto sine = testsupport::makeSine (2, (int) (3 * sampleRate), sampleRate, 1000.0, 0.9f);
+        testsupport::processInBlocks (*processor, sine, 512);
+
+        DynamicDisplay display (processor->pumper.history);
+        display.setSize (designWidth, designHeight);
+        display.timerCallback();
+
+        float highest = 0.0f, lowest = 1.0f;
+
+        for (const auto& column : display.getColumns())
+        {
+            ASSERT_NEAR (column.inputPeak, 0.9f, 0.01f);
+            ASSERT_NEAR (column.highest, column.outputPeak / column.inputPeak, 0.03f);
+            highest = std::max (highest, column.highest);
+            lowest = std::min (lowest, column.lowest);
+        }
+
+        EXPECT_LE (highest, c.highestAtMost);
+        EXPECT_LT (lowest, c.lowestBelow);
+    }
+}
+
+// With the power off the output is the input: the line is flat at unity and the output
+// covers the input.
+TEST_F (DisplayOfTheProcessor, PowerOffShowsWhatIsHeard)
+{
+    setParameter (Parameters::syncOnParam, 0.0f);
+    setParameter (Parameters::depthParam, 0.8f);
+    setParameter (Parameters::compswParam, 1.0f);
+    setParameter (Parameters::compParam, 18.0f);
+    processor->prepareToPlay (48000.0, 512);
+
+    auto pumped = testsupport::makeSine (2, 48000, 48000.0, 1000.0, 0.9f);
+    testsupport::processInBlocks (*processor, pumped, 512);
+    setParameter (Parameters::onParam, 0.0f);
+    auto heard = testsupport::makeSine (2, 3 * 48000, 48000.0, 1000.0, 0.9f);
+    testsupport::processInBlocks (*processor, heard, 512);
+
+    DynamicDisplay display (processor->pumper.history);
+    display.setSize (designWidth, designHeight);
+    display.timerCallback();
+
+    for (const auto& column : display.getColumns())
+    {
+        ASSERT_EQ (column.lowest, 1.0f);
+        ASSERT_EQ (column.highest, 1.0f);
+        ASSERT_EQ (column.outputPeak, column.inputPeak);
+    }
+}
+
+// In the window: the decibel marks beside the display, each lettered at the height its
+// gain is drawn at.
+TEST_F (DisplayOfTheProcessor, TheWindowMarksTheGainAxisInDecibels)
+{
+    auto& window = openEditor();
+    window.setSize (401, 854);
+    auto& display = *EditorTest::findChild<DynamicDisplay> (window);
+    const auto image = window.createComponentSnapshot (window.getLocalBounds(), false, 1.0f);
+    const auto labels = juce::Rectangle<int> (Layout::display.getRight() + 8, Layout::display.getY() - 8, 30, Layout::display.getHeight() + 16);
+
+    // Lettering: pixels much brighter than the well and the panel around it.
+    auto isLettering = [] (juce::Colour c) { return c.getBrightness() > 0.3f; };
+    std::vector<int> letteredRows;
+
+    for (int y = labels.getY(); y < labels.getBottom(); ++y)
+        if (GuiTest::countPixels (image, { labels.getX(), y, labels.getWidth(), 1 }, isLettering) > 0)
+            letteredRows.push_back (y);
+
+    for (const auto decibels : GainScale::marksDecibels)
+    {
+        const auto y = Layout::display.getY() + juce::roundToInt (display.yForGain (std::pow (10.0f, decibels / 20.0f)));
+        SCOPED_TRACE ("mark " + juce::String (decibels).toStdString() + " dB at y " + std::to_string (y));
+        EXPECT_GT (GuiTest::countPixels (image, { labels.getX(), y - 3, labels.getWidth(), 7 }, isLettering), 6);
+    }
+
+    // Five labels and nothing else: the lettered rows form five runs.
+    int runs = 0;
+
+    for (size_t i = 0; i < letteredRows.size(); ++i)
+        if (i == 0 || letteredRows[i] > letteredRows[i - 1] + 1)
+            ++runs;
+
+    EXPECT_EQ (runs, (int) GainScale::marksDecibels.size());
 }
