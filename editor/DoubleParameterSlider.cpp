@@ -2,6 +2,8 @@
 
 #include "BinaryData.h"
 
+#include <utility>
+
 namespace
 {
 // A thumb follows its parameter from the moment it is attached: the initial update
@@ -21,18 +23,58 @@ std::unique_ptr<juce::ParameterAttachment> attachThumb (juce::AudioProcessorValu
     return attachment;
 }
 
-// Each attachment writes only when its value really changed, so moving one thumb sends
-// one gesture to the host, and a thumb pushed along by the other sends its own.
-void writeThumbs (const juce::Slider& slider, juce::ParameterAttachment* lower, juce::ParameterAttachment* upper)
+// Each attachment writes only when its value really changed, so moving one thumb writes
+// one parameter, and a thumb pushed along by the other writes its own.
+void writeThumb (juce::RangedAudioParameter* parameter, juce::ParameterAttachment* attachment, double value, bool dragging, bool& gestureOpen)
 {
-    const auto minimum = (float) slider.getMinValue();
-    const auto maximum = (float) slider.getMaxValue();
+    if (parameter == nullptr || attachment == nullptr)
+        return;
 
-    if (lower != nullptr)
-        lower->setValueAsCompleteGesture (minimum);
+    if (! dragging)
+    {
+        attachment->setValueAsCompleteGesture ((float) value);
+        return;
+    }
 
-    if (upper != nullptr)
-        upper->setValueAsCompleteGesture (maximum);
+    // The same test the attachment makes: a thumb that has not moved opens no gesture.
+    if (! gestureOpen && parameter->getValue() == parameter->convertTo0to1 ((float) value))
+        return;
+
+    if (! std::exchange (gestureOpen, true))
+        attachment->beginGesture();
+
+    attachment->setValueAsPartOfGesture ((float) value);
+}
+
+void writeThumbs (const juce::Slider& slider, juce::RangedAudioParameter* lowerParameter, juce::ParameterAttachment* lower,
+                  juce::RangedAudioParameter* upperParameter, juce::ParameterAttachment* upper, ThumbGestures& gestures)
+{
+    writeThumb (lowerParameter, lower, slider.getMinValue(), gestures.dragging, gestures.lowerOpen);
+    writeThumb (upperParameter, upper, slider.getMaxValue(), gestures.dragging, gestures.upperOpen);
+}
+
+// The slider tells of a drag's last move asynchronously, possibly after the button is
+// up: that move is written here, inside the gestures, which then close. The late
+// notification finds nothing left to write.
+void finishDrag (const juce::Slider& slider, juce::RangedAudioParameter* lowerParameter, juce::ParameterAttachment* lower,
+                 juce::RangedAudioParameter* upperParameter, juce::ParameterAttachment* upper, ThumbGestures& gestures)
+{
+    if (! gestures.dragging)
+        return;
+
+    // One thumb after the other, so that a drag of a single move reads as two gestures
+    // in a row rather than two interleaved ones.
+    writeThumb (lowerParameter, lower, slider.getMinValue(), true, gestures.lowerOpen);
+
+    if (std::exchange (gestures.lowerOpen, false) && lower != nullptr)
+        lower->endGesture();
+
+    writeThumb (upperParameter, upper, slider.getMaxValue(), true, gestures.upperOpen);
+
+    if (std::exchange (gestures.upperOpen, false) && upper != nullptr)
+        upper->endGesture();
+
+    gestures.dragging = false;
 }
 
 // The upper thumb goes first: its default is never below the lower one's, so neither
@@ -80,12 +122,15 @@ DoubleParameterSlider::DoubleParameterSlider (juce::AudioProcessorValueTreeState
 
     configure (*this, juce::Slider::TwoValueHorizontal, range);
     setLookAndFeel (&lookAndFeel);
-    onValueChange = [this] { writeThumbs (*this, minAttachment.get(), maxAttachment.get()); };
+    onValueChange = [this] { writeThumbs (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures); };
     setSliderSnapsToMousePosition (false);
 }
 
 DoubleParameterSlider::~DoubleParameterSlider()
 {
+    // A window closed in the middle of a drag still closes the drag's gestures.
+    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
+
     // The value pop-up borrows the look-and-feel and can outlive it by a moment.
     if (auto* popup = getCurrentPopupDisplay())
         popup->setLookAndFeel (nullptr);
@@ -101,6 +146,16 @@ void DoubleParameterSlider::setParams (const juce::String& firstId, const juce::
                                  { setMaxValue (value, juce::dontSendNotification, true); });
     minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
                                  { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+void DoubleParameterSlider::startedDragging()
+{
+    gestures.dragging = true;
+}
+
+void DoubleParameterSlider::stoppedDragging()
+{
+    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
 }
 
 void DoubleParameterSlider::mouseDoubleClick (const juce::MouseEvent&)
@@ -163,12 +218,15 @@ DoubleParameterSliderv::DoubleParameterSliderv (juce::AudioProcessorValueTreeSta
 
     configure (*this, juce::Slider::TwoValueVertical, range);
     setLookAndFeel (&lookAndFeel);
-    onValueChange = [this] { writeThumbs (*this, minAttachment.get(), maxAttachment.get()); };
+    onValueChange = [this] { writeThumbs (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures); };
     setSliderSnapsToMousePosition (false);
 }
 
 DoubleParameterSliderv::~DoubleParameterSliderv()
 {
+    // A window closed in the middle of a drag still closes the drag's gestures.
+    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
+
     // The value pop-up borrows the look-and-feel and can outlive it by a moment.
     if (auto* popup = getCurrentPopupDisplay())
         popup->setLookAndFeel (nullptr);
@@ -184,6 +242,16 @@ void DoubleParameterSliderv::setParams (const juce::String& firstId, const juce:
                                  { setMaxValue (value, juce::dontSendNotification, true); });
     minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
                                  { setMinValue (value, juce::dontSendNotification, true); });
+}
+
+void DoubleParameterSliderv::startedDragging()
+{
+    gestures.dragging = true;
+}
+
+void DoubleParameterSliderv::stoppedDragging()
+{
+    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
 }
 
 void DoubleParameterSliderv::mouseDoubleClick (const juce::MouseEvent&)

@@ -12,6 +12,18 @@
 // Each owns a look-and-feel that stretches a bar image between the thumbs and draws a
 // thumb image at each end. The images are public so that a missing or replaced image
 // can be tried out; a null image is simply not drawn.
+//
+// A change outside a drag (a double click, a value typed or set) is a gesture of its
+// own. In a drag each parameter gets one gesture, from its first change to the end of
+// the drag, however many mouse moves it takes: a host records one undo step and one
+// automation touch.
+
+// Which parameters a drag has opened a gesture on.
+struct ThumbGestures
+{
+    bool dragging = false;
+    bool lowerOpen = false, upperOpen = false;
+};
 
 class DoubleParameterSlider : public juce::Slider
 {
@@ -45,6 +57,9 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
+    void startedDragging() override;
+    void stoppedDragging() override;
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     // Declared before the attachments so that it outlives them and the slider's use of it.
     DoubleParameterLookAndFeel lookAndFeel;
@@ -52,6 +67,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> maxAttachment;
     juce::RangedAudioParameter* minParameter = nullptr;
     juce::RangedAudioParameter* maxParameter = nullptr;
+    ThumbGestures gestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSlider)
 };
@@ -86,12 +102,16 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
+    void startedDragging() override;
+    void stoppedDragging() override;
+
     juce::AudioProcessorValueTreeState& valueTreeState;
     DoubleParameterLookAndFeelv lookAndFeel;
     std::unique_ptr<juce::ParameterAttachment> minAttachment;
     std::unique_ptr<juce::ParameterAttachment> maxAttachment;
     juce::RangedAudioParameter* minParameter = nullptr;
     juce::RangedAudioParameter* maxParameter = nullptr;
+    ThumbGestures gestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSliderv)
 };

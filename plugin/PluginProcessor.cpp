@@ -77,9 +77,40 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     compressorSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::compswParam);
     mixPercent = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::mixParam);
     matchSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::matchParam);
+
+    // Without a message loop (no framework initialised, or one that never dispatches, as
+    // in the LV2 build step) the call is dropped with nothing done.
+    pendingSetUp = std::make_shared<PendingSetUp>();
+    pendingSetUp->processor = this;
+    juce::MessageManager::callAsync ([pending = pendingSetUp] {
+        const std::scoped_lock lock (pending->lock);
+
+        if (pending->processor != nullptr)
+            pending->processor->setUpUserPresets();
+    });
 }
 
-BrevantAudioProcessor::~BrevantAudioProcessor() = default;
+BrevantAudioProcessor::~BrevantAudioProcessor()
+{
+    // Waits for a set-up that is running on the message thread right now.
+    const std::scoped_lock lock (pendingSetUp->lock);
+    pendingSetUp->processor = nullptr;
+}
+
+void BrevantAudioProcessor::setUpUserPresets()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (std::exchange (userPresetsSetUp, true))
+        return;
+
+    FactoryPresets::installMissing (PresetManager::defaultDirectory);
+
+    const std::scoped_lock lock (hostStateLock);
+
+    if (! hostGaveState)
+        presetManager->loadPreset ("default");
+}
 
 bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -93,20 +124,6 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    // Not at construction: hosts and the LV2 build step create instances only to look
-    // at them.
-    if (! factoryPresetsChecked)
-    {
-        FactoryPresets::installMissing (PresetManager::defaultDirectory);
-        factoryPresetsChecked = true;
-    }
-
-    if (! defaultPresetLoaded)
-    {
-        presetManager->loadPreset ("default");
-        defaultPresetLoaded = true;
-    }
-
     // Without a usable sample rate nothing has a meaning in time: blocks pass through
     // untouched until a preparation brings one.
     isPrepared = std::isfinite (sampleRate) && sampleRate > 0.0;
@@ -531,11 +548,11 @@ void BrevantAudioProcessor::setCurrentProgram (int index)
             return;
     }
 
+    // A program the host chose before the preset "default" is applied stays.
+    const std::scoped_lock lock (hostStateLock);
     presetManager->loadPresetState (tree, name);
     currentProgram = index;
-
-    // A program the host chose before the first preparation stays.
-    defaultPresetLoaded = true;
+    hostGaveState = true;
 }
 
 juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
@@ -561,12 +578,10 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid())
         return;
 
+    const std::scoped_lock lock (hostStateLock);
     Parameters::replaceState (parameters, tree);
     presetManager->rememberValuesAsLoaded();
-
-    // The "default" preset is for fresh instances: a project the host reopens must come
-    // back as it was saved, not be overwritten at its first preparation.
-    defaultPresetLoaded = true;
+    hostGaveState = true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

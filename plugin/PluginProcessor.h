@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class BrevantAudioProcessor : public juce::AudioProcessor
 {
@@ -64,6 +65,12 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Installs the factory presets the user's folder is missing and, in an instance the
+    // host has given no state or program, applies the preset "default". Folder walks and
+    // file writes: message thread only. The constructor schedules it there; the first
+    // call does the work, later ones nothing. Tools without a message loop call it.
+    void setUpUserPresets();
+
     Level outLevelL, outLevelR;
 
     // What the window says about a synchronised pump that stands still: whether the host
@@ -75,11 +82,24 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
 private:
-    // The first preparation applies the preset "default", unless the host has restored a
-    // saved state before it; later preparations leave the state alone.
-    bool defaultPresetLoaded = false;
-    // The first preparation installs the factory presets the user's folder is missing.
-    bool factoryPresetsChecked = false;
+    // Not at preparation, which some hosts call on their audio thread; not at construction
+    // either, since hosts and the LV2 build step create instances only to look at them:
+    // soon after construction, on the message thread. An instance deleted first is never
+    // touched: the destructor empties `processor` under the lock the call takes.
+    struct PendingSetUp
+    {
+        std::mutex lock;
+        BrevantAudioProcessor* processor = nullptr;
+    };
+    std::shared_ptr<PendingSetUp> pendingSetUp;
+    bool userPresetsSetUp = false; // message thread only
+
+    // Set once a state the host restored or a program it chose is in place: "default" is
+    // for fresh instances, and must not overwrite a project the host reopens. Hosts call
+    // from threads of their choosing, so the flag and the state change it stands for are
+    // taken together under the lock, and "default" never lands after the host's state.
+    std::mutex hostStateLock;
+    bool hostGaveState = false;
     // The program last set by the host (0 until then).
     std::atomic<int> currentProgram { 0 };
 

@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetBox.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -279,13 +280,38 @@ protected:
     static juce::File vendorFolder() { return PresetManager::defaultDirectory.getParentDirectory().getParentDirectory(); }
 };
 
-TEST_F (FactoryPresetsInThePlugIn, InstalledAtTheFirstPreparationNotAtConstruction)
+namespace
 {
-    // Hosts, scanners and the LV2 build step construct instances just to look at them.
-    BrevantAudioProcessor processor;
-    EXPECT_FALSE (PresetManager::defaultDirectory.exists());
+// Every file below HOME, hidden ones included, with its size and time: a write anywhere
+// shows.
+std::map<juce::String, std::pair<juce::int64, juce::int64>> homeSnapshot()
+{
+    std::map<juce::String, std::pair<juce::int64, juce::int64>> files;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
+    for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFilesAndDirectories))
+        files[entry.getFile().getFullPathName()] = { entry.getFileSize(), entry.getModificationTime().toMilliseconds() };
+
+    return files;
+}
+} // namespace
+
+// Hosts, scanners and the LV2 build step construct instances just to look at them, and
+// some hosts prepare on their audio thread: the presets are installed by the message
+// loop, once it runs, and never by an instance deleted before it does.
+TEST_F (FactoryPresetsInThePlugIn, InstalledByTheMessageLoopNeitherAtConstructionNorAtPreparation)
+{
+    ASSERT_TRUE (scratchFolder().isDirectory()) << "run the tests through ctest";
+    const auto before = homeSnapshot();
+
+    std::make_unique<BrevantAudioProcessor>().reset();
+    BrevantAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
+    processor.prepareToPlay (44100.0, 256);
+    EXPECT_FALSE (PresetManager::defaultDirectory.exists());
+    EXPECT_EQ (homeSnapshot(), before);
+
+    testsupport::deliverPendingMessages();
     auto listed = processor.presetManager->getAllPresets();
     listed.sort (false);
     EXPECT_EQ (std::vector<juce::String> (listed.begin(), listed.end()), namesOf (FactoryPresets::all()));
@@ -297,6 +323,8 @@ TEST_F (FactoryPresetsInThePlugIn, InstalledAtTheFirstPreparationNotAtConstructi
     BrevantAudioProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
     restored.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (PresetManager::defaultDirectory.exists());
+    testsupport::deliverPendingMessages();
     EXPECT_EQ (restored.presetManager->getAllPresets().size(), (int) FactoryPresets::all().size());
 }
 
@@ -328,6 +356,7 @@ TEST_F (FactoryPresetsInThePlugIn, AnUnwritableFolderLeavesThePlugInWorking)
 
         {
             testsupport::FileSizeLimit fileSizeLimit (c.fileSizeLimit);
+            testsupport::deliverPendingMessages(); // tries to install
             pumped = testsupport::probePump (processor, 1000.0, 120.0, 3.0);
         }
 
@@ -348,7 +377,8 @@ protected:
     void SetUp() override
     {
         FactoryPresetsInThePlugIn::SetUp();
-        processor.prepareToPlay (48000.0, 512); // installs the factory presets
+        processor.prepareToPlay (48000.0, 512);
+        testsupport::deliverPendingMessages(); // installs the factory presets
     }
 
     BrevantAudioProcessor processor;
@@ -470,6 +500,7 @@ TEST_P (FactoryPresetPromise, DipsByItsDepthAtItsRateInItsBandOnly)
         SCOPED_TRACE (testing::Message() << frequency << " Hz");
         BrevantAudioProcessor processor;
         processor.prepareToPlay (48000.0, 512);
+        testsupport::deliverPendingMessages();
         ASSERT_TRUE (processor.presetManager->loadPreset (promise.name));
         const auto heard = testsupport::probePump (processor, frequency, bpm, settleSeconds + juce::jmax (3.0, 4.0 * period), settleSeconds);
 
@@ -520,6 +551,7 @@ TEST_F (FactoryPresetsInThePlugIn, TheFactoryMenuIsInTheSetsOrder)
 {
     BrevantAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
+    testsupport::deliverPendingMessages();
 
     juce::StringArray expected;
 
@@ -578,9 +610,9 @@ TEST_F (FactoryPresetsInThePlugIn, ProgramsAreInitAndTheFactoryPresets)
     }
 }
 
-// A program the host picks before the first preparation is what plays, not the user's
+// A program the host picks before the message loop runs is what plays, not the user's
 // "default" preset; without a pick, "default" still applies.
-TEST_F (FactoryPresetsInThePlugIn, AProgramPickedBeforeTheFirstPreparationStays)
+TEST_F (FactoryPresetsInThePlugIn, AProgramPickedBeforeTheMessageLoopRunsStays)
 {
     PresetManager::defaultDirectory.createDirectory();
     PresetManager::fileFor ("default").replaceWithText (
@@ -589,10 +621,12 @@ TEST_F (FactoryPresetsInThePlugIn, AProgramPickedBeforeTheFirstPreparationStays)
     BrevantAudioProcessor picked;
     picked.setCurrentProgram (3);
     picked.prepareToPlay (48000.0, 512);
+    testsupport::deliverPendingMessages();
     EXPECT_EQ (picked.presetManager->getCurrentPresetName(), FactoryPresets::all()[2].name);
 
     BrevantAudioProcessor fresh;
     fresh.prepareToPlay (48000.0, 512);
+    testsupport::deliverPendingMessages();
     EXPECT_EQ (fresh.presetManager->getCurrentPresetName(), "default");
     EXPECT_NEAR (fresh.parameters.getRawParameterValue ("FlushDepth")->load(), 0.11f, 1.0e-6f);
 }

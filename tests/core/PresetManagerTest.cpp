@@ -1,6 +1,7 @@
 #include "FileSizeLimit.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetBox.h"
+#include "support/MessageLoop.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -478,7 +479,7 @@ TEST_F (PresetStore, MalformedFilesChangeNothing)
 }
 
 // The framework's directory iteration writes past its buffer on a name that is not
-// UTF-8, from the default lookup at the first preparation and from the listing alike.
+// UTF-8, from the lookup of the default preset and from the listing alike.
 TEST_F (PresetStore, EntriesNamedInAnotherEncodingAreSkipped)
 {
     const std::string latin1 = "\xc0 la carte";
@@ -493,6 +494,7 @@ TEST_F (PresetStore, EntriesNamedInAnotherEncodingAreSkipped)
     EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Keys", "default"));
 
     processor->prepareToPlay (48000.0, 256);
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (depth(), 0.3f, 1e-6f);
 
     ASSERT_TRUE (store().loadPreset ("Keys"));
@@ -512,6 +514,7 @@ TEST_F (PresetStore, NamedPipesAreNeitherListedNorOpened)
 
     EXPECT_EQ (store().getAllPresets(), juce::StringArray ("Kick"));
     processor->prepareToPlay (48000.0, 256);
+    testsupport::deliverPendingMessages(); // looks for "default"
     EXPECT_FALSE (store().loadPreset ("Pipe"));
     EXPECT_FALSE (store().loadPresetFile (folder().getChildFile ("Pipe.preset")));
     EXPECT_NEAR (depth(), 0.7f, 1e-6f);
@@ -578,20 +581,27 @@ TEST_F (PresetStore, SaveThatCannotWriteKeepsTheCurrentName)
 }
 
 //==============================================================================
-TEST_F (PresetStore, DefaultPresetAppliesAtTheFirstPreparationOnly)
+// Applied from the message loop once the instance exists, and only once: never by a
+// preparation, which some hosts make on their audio thread.
+TEST_F (PresetStore, DefaultPresetAppliesOnceFromTheMessageLoop)
 {
     createEntry (folder(), "Factory/DEFAULT.preset", presetWithDepth (0.25f, "DEFAULT"));
+    setDepth (0.5f);
 
     processor->prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (depth(), 0.5f, 1e-6f);
+
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (depth(), 0.25f, 1e-6f);
     EXPECT_EQ (store().getCurrentPresetName(), "default");
 
     setDepth (0.9f);
     processor->prepareToPlay (44100.0, 512);
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (depth(), 0.9f, 1e-6f);
 }
 
-TEST_F (PresetStore, AStateRestoredBeforeTheFirstPreparationWinsOverTheDefaultPreset)
+TEST_F (PresetStore, AStateRestoredBeforeTheMessageLoopRunsWinsOverTheDefaultPreset)
 {
     setDepth (0.8f);
     setNameInTree ("Mine");
@@ -604,6 +614,7 @@ TEST_F (PresetStore, AStateRestoredBeforeTheFirstPreparationWinsOverTheDefaultPr
     EXPECT_EQ (restored.presetManager->getCurrentPresetName(), "Mine");
 
     restored.prepareToPlay (48000.0, 256);
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (restored.parameters.getRawParameterValue (depthId)->load(), 0.8f, 1e-6f);
     EXPECT_EQ (restored.presetManager->getCurrentPresetName(), "Mine");
 
@@ -611,13 +622,15 @@ TEST_F (PresetStore, AStateRestoredBeforeTheFirstPreparationWinsOverTheDefaultPr
     BrevantAudioProcessor fresh;
     fresh.setStateInformation ("garbage", 7);
     fresh.prepareToPlay (48000.0, 256);
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (fresh.parameters.getRawParameterValue (depthId)->load(), 0.25f, 1e-6f);
 }
 
-TEST_F (PresetStore, WithoutADefaultPresetTheFirstPreparationKeepsTheState)
+TEST_F (PresetStore, WithoutADefaultPresetTheStateStays)
 {
     setDepth (0.8f);
     processor->prepareToPlay (48000.0, 256);
+    testsupport::deliverPendingMessages();
     EXPECT_NEAR (depth(), 0.8f, 1e-6f);
     EXPECT_EQ (store().getCurrentPresetName(), "");
 }

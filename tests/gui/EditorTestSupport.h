@@ -94,6 +94,11 @@ protected:
 
         removePresetsAndSettings();
         processor = std::make_unique<BrevantAudioProcessor>();
+
+        // A new instance installs the factory presets from the message loop, as in a
+        // host; each test then starts from a preset folder holding only its own files.
+        PixelScan::deliverPendingMessages();
+        removePresetsAndSettings();
     }
 
     void TearDown() override

@@ -73,7 +73,8 @@ juce::File bundleOf (Format format)
     return binary == juce::File() ? binary : binary.getParentDirectory();
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error,
+                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing)
 {
     const auto bundle = bundleOf (format);
 
@@ -99,6 +100,10 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
     {
         instance->enableAllBuses();
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+        if (beforePreparing != nullptr)
+            beforePreparing (*instance);
+
         instance->prepareToPlay (sampleRate, blockSize);
     }
 

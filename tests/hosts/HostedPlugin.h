@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 // Loads the built VST3 and LV2 the way a DAW does, through the framework's plug-in
@@ -24,8 +25,10 @@ inline const char* nameOf (Format format)
 juce::File bundleOf (Format format);
 
 // A new instance, prepared at `sampleRate` and `blockSize`; on failure nullptr and the
-// reason in `error`.
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error);
+// reason in `error`. `beforePreparing`, when given, gets the instance first: what a host
+// does between loading a plug-in and starting to play.
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error,
+                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing = {});
 
 // Runs the message loop for a while, as a host's main thread would between events.
 void pumpMessages (int milliseconds);

@@ -106,10 +106,11 @@ private:
 class HostedPlugin : public testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512)
+    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 48000.0, int blockSize = 512,
+                                                     const std::function<void (juce::AudioPluginInstance&)>& beforePreparing = {})
     {
         juce::String error;
-        auto plugin = hosted::load (GetParam(), sampleRate, blockSize, error);
+        auto plugin = hosted::load (GetParam(), sampleRate, blockSize, error, beforePreparing);
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }
@@ -354,8 +355,8 @@ std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostSt
 
 // A project saved and reopened: a fresh instance given the saved state shows the host
 // every value the first one played and saves exactly the same state, the current
-// preset's name included ("default", which the first instance loaded at its first
-// preparation).
+// preset's name included ("default", which the first instance loaded from the host's
+// message loop).
 TEST_P (HostedPlugin, RestoresEveryValueAndThePresetNameIntoAFreshInstance)
 {
     const auto* scratch = std::getenv ("PLINDO2_TEST_SCRATCH");
@@ -371,7 +372,20 @@ TEST_P (HostedPlugin, RestoresEveryValueAndThePresetNameIntoAFreshInstance)
     ASSERT_TRUE (defaultPreset.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
 <Plindo2 presetName="default"><PARAM id="FlushDepth" value="0.7"/><PARAM id="TimeRateSync" value="5"/></Plindo2>)"));
 
-    auto original = load();
+    // The plug-in applies "default" from its message loop, which a host runs between
+    // loading it and playing. (The framework's LV2 hosting replaces the instance at each
+    // preparation, handing the new one the old one's state.)
+    const auto presetNameOf = [] (juce::AudioPluginInstance& plugin) {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        const auto xml = pluginStateIn (state);
+        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+    };
+
+    auto original = load (48000.0, 512, [&presetNameOf] (juce::AudioPluginInstance& plugin) {
+        for (int pump = 0; pump < 250 && presetNameOf (plugin) != "default"; ++pump)
+            hosted::pumpMessages (20);
+    });
     ASSERT_NE (original, nullptr);
     ASSERT_TRUE (defaultPreset.deleteFile()); // the reopened instance must not find it
 

@@ -469,9 +469,10 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
 
     stream.release(); // the writer owns it now
 
-    // Set up as a host would: layout and rate first, then prepare, and only then the
-    // preset and the parameter values, since the first preparation may load the user's
-    // default preset.
+    // Set up as a host would: layout and rate first, then prepare and let the plug-in
+    // install its factory presets and load the user's default preset (which a host's
+    // message loop would have it do by now), and only then the preset and the parameter
+    // values.
     if (! setChannelCount (processor, numChannels))
         return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
 
@@ -480,6 +481,9 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, job.blockSize);
     processor.prepareToPlay (sampleRate, job.blockSize);
+
+    if (auto* plugin = dynamic_cast<BrevantAudioProcessor*> (&processor))
+        plugin->setUpUserPresets();
 
     if (const auto problem = loadPreset (processor, job.presetName, job.presetFile); problem.isNotEmpty())
         return fail (err, failed, problem);
