@@ -77,9 +77,15 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     compressorSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::compswParam);
     mixPercent = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::mixParam);
     matchSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::matchParam);
+
+    parameters.state.addListener (&drawnCurveFollower);
+    drawnCurveFollower.update();
 }
 
-BrevantAudioProcessor::~BrevantAudioProcessor() = default;
+BrevantAudioProcessor::~BrevantAudioProcessor()
+{
+    parameters.state.removeListener (&drawnCurveFollower);
+}
 
 bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -16,7 +16,7 @@
 namespace
 {
 // The plug-in's parameters: this program links none of its code to count them.
-constexpr size_t parameterCount = 22;
+constexpr size_t parameterCount = 23;
 
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
