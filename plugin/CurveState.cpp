@@ -1,6 +1,7 @@
 #include "plugin/CurveState.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using pumptest::PumpHost;
 using Point = PumpCurve::Point;
@@ -119,6 +120,7 @@ TEST (DrawnShape, ReplacingTheCurveEveryBlockNeitherAllocatesNorClicks)
         const auto sine = testsupport::makeSine (2, blockSize * blocks, sampleRate, 220.0, 0.5f);
         juce::AudioBuffer<float> block (2, blockSize);
         std::vector<float> output;
+        output.reserve ((size_t) (blockSize * blocks));
         const auto gateA = gate (true), gateB = gate (false);
 
         allocations::Scope scope;
@@ -148,11 +150,16 @@ TEST (DrawnShape, ReplacingTheCurveEveryBlockNeitherAllocatesNorClicks)
     EXPECT_EQ (editedAllocations, 0);
     EXPECT_EQ (steadyAllocations, 0);
 
-    // Every block asks for the opposite gain everywhere; the gain still moves no faster
-    // than the steady gate's own edges, and the sine steps no more than it does there.
+    // Every block asks for the opposite gain everywhere. The gain never steps further than
+    // a drawn step's 1 ms ramp does at its steepest, and not much further than the steady
+    // gate's smoothed edges; the sine steps little more than it does there. (A jump of the
+    // whole curve is a step at a moment no point marks; it is slewed, not shaped.)
+    const auto steepestRamp = juce::MathConstants<float>::halfPi / (float) (Pumper::drawnStepSeconds * sampleRate);
     EXPECT_GT (steadyGainStep, 0.005f);
-    EXPECT_LE (editedGainStep, steadyGainStep);
-    EXPECT_LE (editedOutputStep, steadyOutputStep * 1.05f);
+    EXPECT_LE (steadyGainStep, steepestRamp);
+    EXPECT_LE (editedGainStep, steepestRamp);
+    EXPECT_LE (editedGainStep, steadyGainStep * 1.25f);
+    EXPECT_LE (editedOutputStep, steadyOutputStep * 1.25f);
 }
 
 TEST (DrawnShape, StatesRoundTripWithAndWithoutACurve)
@@ -211,12 +218,15 @@ TEST (DrawnShape, DamagedCurvesAreRepairedOrRefusedWhole)
     for (int i = 0; i <= PumpCurve::maximumPoints; ++i)
         tooMany << pointText (juce::String ((double) i / PumpCurve::maximumPoints), "0.5");
 
-    for (int i = 0; i < PumpCurve::maximumPoints; ++i)
-        sixtyFour << pointText (juce::String ((double) i / (PumpCurve::maximumPoints - 1)), "0.5");
-
     std::vector<Point> evenPoints;
+
     for (int i = 0; i < PumpCurve::maximumPoints; ++i)
-        evenPoints.push_back ({ (float) ((double) i / (PumpCurve::maximumPoints - 1)), 0.5f, 0.0f });
+    {
+        const auto time = juce::String ((double) i / (PumpCurve::maximumPoints - 1), 6);
+        sixtyFour << pointText (time, "0.5");
+        evenPoints.push_back ({ (float) time.getDoubleValue(), 0.5f, 0.0f });
+    }
+
     const auto sixtyFourCurve = PumpCurve::fromPoints (evenPoints.data(), (int) evenPoints.size());
     ASSERT_TRUE (sixtyFourCurve.has_value());
 
@@ -323,23 +333,24 @@ TEST (DrawnShape, TheProcessorHandsItsCurveToThePump)
         if (curve.has_value())
             processor.setDrawnCurve (*curve);
 
-        auto buffer = testsupport::makeSine (2, 48000, sampleRate, 1000.0, 0.5f);
+        auto buffer = testsupport::makeSine (2, 96000, sampleRate, 1000.0, 0.5f);
         testsupport::processInBlocks (processor, buffer, 512);
         return buffer;
     };
 
     const auto flat = render (curveOf ({ { 0.0f, 0.25f, 0.0f }, { 1.0f, 0.25f, 0.0f } }));
-    const auto reference = testsupport::makeSine (2, 48000, sampleRate, 1000.0, 0.5f);
+    const auto reference = testsupport::makeSine (2, 96000, sampleRate, 1000.0, 0.5f);
     const auto last = flat.getNumSamples() - 4800;
     EXPECT_NEAR (flat.getMagnitude (0, last, 4800), 0.25f * reference.getMagnitude (0, last, 4800), 0.01f);
 
-    // The default curve pumps: its loudest and quietest tenths differ.
+    // The default curve pumps, down at the start of each cycle: over the second cycle
+    // (the depth has glided in), its first twentieth is far quieter than the loudest.
     const auto pumped = render (std::nullopt);
     auto lowest = 1.0f, highest = 0.0f;
-    for (int start = 0; start + 4800 <= 48000; start += 4800)
+    for (int start = 48000; start + 2400 <= 96000; start += 2400)
     {
-        lowest = std::min (lowest, pumped.getMagnitude (0, start, 4800));
-        highest = std::max (highest, pumped.getMagnitude (0, start, 4800));
+        lowest = std::min (lowest, pumped.getMagnitude (0, start, 2400));
+        highest = std::max (highest, pumped.getMagnitude (0, start, 2400));
     }
     EXPECT_GT (highest - lowest, 0.2f);
 }

@@ -346,9 +346,9 @@ TEST (Parameters, ShapeReadsAsHostsShowIt)
     for (const auto& c : cases)
     {
         shape->setValueNotifyingHost (shape->convertTo0to1 (1.0f));
-        const auto value = shape->getValueForText (c.typed);
+        const auto value = static_cast<juce::AudioProcessorParameter&> (*shape).getValueForText (c.typed);
         EXPECT_EQ (juce::roundToInt (shape->convertFrom0to1 (value)), c.index < 0 ? 1 : c.index) << c.typed;
-        EXPECT_EQ (shape->getText (shape->convertTo0to1 ((float) juce::jmax (0, c.index)), 100), Parameters::pumpShapes[juce::jmax (0, c.index)]);
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (*shape).getText (shape->convertTo0to1 ((float) juce::jmax (0, c.index)), 100), Parameters::pumpShapes[juce::jmax (0, c.index)]);
     }
 
     EXPECT_EQ (Parameters::textForValue (Parameters::shapeParam, 1.0), "Drawn");

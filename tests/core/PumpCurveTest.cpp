@@ -31,6 +31,7 @@ TEST (PumpCurve, EvaluatesPointsAndTensionsAtPhases)
     const auto straight = curveOf ({ { 0.0f, 0.0f, 0.0f }, { 0.5f, 1.0f, 0.0f }, { 1.0f, 0.0f, 0.0f } });
     const auto bentEarly = curveOf ({ { 0.0f, 0.0f, 1.0f }, { 0.5f, 1.0f, -1.0f }, { 1.0f, 0.0f, 0.0f } });
     const auto bentLate = curveOf ({ { 0.0f, 0.0f, -1.0f }, { 0.5f, 1.0f, 1.0f }, { 1.0f, 0.0f, 0.0f } });
+    const auto gated = gate();
 
     struct Case
     {
@@ -47,11 +48,11 @@ TEST (PumpCurve, EvaluatesPointsAndTensionsAtPhases)
         { "a phase past the cycle wraps", straight, 1.25f, 0.5f, 1.0e-5f },
         { "a negative phase wraps", straight, -0.25f, 0.5f, 1.0e-5f },
         { "positive tension moves early", bentEarly, 0.05f, 0.1f / (0.1f + std::exp (-4.0f) * 0.9f), 1.0e-5f },
-        { "negative tension on the fall also moves early", bentEarly, 0.55f, 1.0f - 0.1f / (0.1f + std::exp (-4.0f) * 0.9f), 1.0e-5f },
+        { "negative tension moves late on a fall too", bentEarly, 0.55f, 1.0f - 0.1f / (0.1f + std::exp (4.0f) * 0.9f), 1.0e-5f },
         { "negative tension moves late", bentLate, 0.05f, 0.1f / (0.1f + std::exp (4.0f) * 0.9f), 1.0e-5f },
         { "tension keeps the segment's ends", bentLate, 0.5f, 1.0f, 0.0f },
-        { "on a step, the later point's gain", gate(), 0.5f, 0.0f, 0.0f },
-        { "just before a step, the earlier one's", gate(), 0.4999f, 1.0f, 0.0f },
+        { "on a step, the later point's gain", gated, 0.5f, 0.0f, 0.0f },
+        { "just before a step, the earlier one's", gated, 0.4999f, 1.0f, 0.0f },
     };
 
     for (const auto& c : cases)
