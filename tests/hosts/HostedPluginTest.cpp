@@ -248,7 +248,8 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
     const juce::StringArray factoryNames { "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump",
                                            "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump",
                                            "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump", "Low-Band Duck",
-                                           "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath" };
+                                           "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
+                                           "Quarter Gate", "Half-Note Ramp" };
     ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryNames.size());
 
     juce::StringArray programNames;
