@@ -1,8 +1,10 @@
 // Times the pump engine alone on a stereo block at 48 kHz, 512 frames, in the cases
 // that cost most: a steady cycle, a crossfade (two oscillators per sample) and a
-// fast short-note cycle. Prints processor nanoseconds per frame.
+// fast short-note cycle, each with the classic and with a drawn shape (the stutter:
+// eight steps to ramp). Prints processor nanoseconds per frame.
 
 #include "dsp/Pumper.h"
+#include "dsp/ShapePresets.h"
 #include "plugin/Parameters.h"
 #include "support/BareProcessor.h"
 
@@ -82,14 +84,20 @@ int main()
         { "sync 1/4, steady", true, 3.0f, false },
     };
 
-    for (const auto& c : cases)
+    for (const auto drawn : { false, true })
     {
-        Host host;
-        host.pumper.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
-        host.set (Parameters::syncOnParam, c.sync ? 1.0f : 0.0f);
-        host.set (c.sync ? Parameters::timeParamSync : Parameters::rateParam, c.rateOrNote);
-        nanosecondsPerFrame (host, 100, false); // settle
-        std::printf ("%-34s %6.2f ns per frame\n", c.name, nanosecondsPerFrame (host, numBlocks, c.crossfading));
+        for (const auto& c : cases)
+        {
+            Host host;
+            host.pumper.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+            host.set (Parameters::syncOnParam, c.sync ? 1.0f : 0.0f);
+            host.set (c.sync ? Parameters::timeParamSync : Parameters::rateParam, c.rateOrNote);
+            host.set (Parameters::shapeParam, drawn ? 1.0f : 0.0f);
+            host.pumper.setDrawnCurve (ShapePresets::named ("Stutter"));
+            nanosecondsPerFrame (host, 100, false); // settle
+            std::printf ("%-8s %-34s %6.2f ns per frame\n", drawn ? "drawn" : "classic", c.name,
+                         nanosecondsPerFrame (host, numBlocks, c.crossfading));
+        }
     }
 
     return 0;

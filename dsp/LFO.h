@@ -69,6 +69,10 @@ public:
     // The gain at `cyclePosition` (which is left where it is), stepping the smoother.
     static inline float gainAt (const Shape& shape, const Cycle& cycle, float cyclePosition, float depthValue, float& smoothed) noexcept;
 
+    // The gain for a shape value `t` (from shapeAt, or from a drawn curve), stepping the
+    // smoother toward it.
+    static inline float gainFor (float t, const Cycle& cycle, float depthValue, float& smoothed) noexcept;
+
     // The shape value at `cyclePosition` before smoothing: what the smoother settles on.
     static inline float shapeAt (const Shape& shape, const Cycle& cycle, float cyclePosition) noexcept;
 
@@ -163,7 +167,11 @@ inline float LFO::shapeAt (const Shape& shape, const Cycle& cycle, float cyclePo
 
 inline float LFO::gainAt (const Shape& shape, const Cycle& cycle, float cyclePosition, float depthValue, float& smoothed) noexcept
 {
-    const auto t = shapeAt (shape, cycle, cyclePosition);
+    return gainFor (shapeAt (shape, cycle, cyclePosition), cycle, depthValue, smoothed);
+}
+
+inline float LFO::gainFor (float t, const Cycle& cycle, float depthValue, float& smoothed) noexcept
+{
     smoothed += (t - smoothed) * cycle.smoothingCoefficient;
     return 1.0f - depthValue * (1.0f - cycle.depthScale * smoothed);
 }

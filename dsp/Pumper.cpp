@@ -115,6 +115,7 @@ Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool
     noteFeelParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::noteFeelParam);
     offsetParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::offsetParam);
     clockParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::clockParam);
+    shapeParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::shapeParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -158,6 +159,8 @@ void Pumper::reset()
     offsetStarted = false;
     measuredSettings = {};
     lastFeel = 0;
+    runningShapeValue = 0.0f;
+    incomingShapeValue = 0.0f;
 }
 
 void Pumper::copyParametersIntoLFO()
@@ -387,6 +390,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
         lfo.attackLength = lfo.pendingAttackLength;
         runningSource = pendingSource;
         runningRelock = incomingRelock;
+        runningShapeValue = incomingShapeValue;
         changePending = false;
     }
 
@@ -399,6 +403,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
             lastFeel = feel;
             incomingRelock = {};
             incomingRelock.settle (lfo.sampleRate);
+            incomingShapeValue = runningShapeValue;
             pendingSource = wanted;
             lfo.pendingPeriod = periodFor (wanted);
             lfo.pendingAttackLength = attackLengthOf (wanted.isNote, wanted.value, wanted.feel, lfo.pendingPeriod);
@@ -478,11 +483,30 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     const auto incoming = changePending ? lfo.cycleFor (incomingStride.period, lfo.pendingAttackLength) : running;
     auto smoothed = lfo.smoothedShape; // one smoother, shared by both cycles
 
+    // The drawn shape replaces only the gain at each phase: periods, clock, offset, depth
+    // and the smoother are the classic shape's. Its steps ramp over a fixed time, which
+    // is a different share of each cycle.
+    const auto drawn = shapeParameter->getIndex() == (int) Parameters::PumpShape::drawn;
+    const PumpCurve* curve = drawn ? &drawnCurves.read() : nullptr;
+    const auto stepSamples = (float) (drawnStepSeconds * lfo.sampleRate);
+    const auto runningStepWidth = stepSamples / (float) juce::jmax (1, lfo.period);
+    const auto incomingStepWidth = stepSamples / (float) juce::jmax (1, lfo.pendingPeriod);
+    auto shapeValue = [&shape, curve] (const LFO::Cycle& cycle, float position, float stepWidth) {
+        return curve != nullptr ? curve->valueAt (position / cycle.period, stepWidth) : LFO::shapeAt (shape, cycle, position);
+    };
+    const auto largestDrawnStep = juce::MathConstants<float>::halfPi / juce::jmax (1.0f, stepSamples);
+    auto playedShapeValue = [&shapeValue, curve, largestDrawnStep] (const LFO::Cycle& cycle, float position, float stepWidth, float& played) {
+        const auto target = shapeValue (cycle, position, stepWidth);
+        played = curve != nullptr ? played + juce::jlimit (-largestDrawnStep, largestDrawnStep, target - played) : target;
+        return played;
+    };
+
     // Steady steps are measured afresh whenever the shape or depth moves.
-    const std::array<float, 11> settings { shape.attackOneMinusBias, shape.attackBias, shape.attackWindow, shape.attackOffset,
+    const std::array<float, 13> settings { shape.attackOneMinusBias, shape.attackBias, shape.attackWindow, shape.attackOffset,
                                            shape.fadeInEnd, shape.releaseOneMinusBias, shape.releaseBias, shape.releaseWindow,
                                            shape.releaseOffset, lfo.depth.load (std::memory_order_relaxed),
-                                           (float) lfo.period };
+                                           (float) lfo.period, drawn ? 1.0f : 0.0f,
+                                           drawn ? (float) (drawnCurves.readGeneration() & 0xffffff) : 0.0f };
 
     if (settings != measuredSettings)
     {
@@ -508,9 +532,10 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     // The first sample of a jumped cycle aims its carried gain at the new place.
     auto aimRunning = clockBlock.jumped && runningOnClock;
     auto aimIncoming = clockBlock.jumped && incomingOnClock;
-    auto settledGainAt = [&shape] (const LFO::Cycle& cycle, float position, float depth) {
-        auto settled = LFO::shapeAt (shape, cycle, position);
-        return LFO::gainAt (shape, cycle, position, depth, settled);
+    auto settledGainAt = [&shapeValue] (const LFO::Cycle& cycle, float position, float depth, float stepWidth) {
+        const auto t = shapeValue (cycle, position, stepWidth);
+        auto settled = t;
+        return LFO::gainFor (t, cycle, depth, settled);
     };
 
     const auto origin = clock.mode == Parameters::ClockMode::restart ? clock.origin : 0.0;
@@ -533,9 +558,10 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
                                    : shiftedPosition (runningPosition, offsetSamples, running.period);
 
         if (std::exchange (aimRunning, false))
-            runningRelock.aim (settledGainAt (running, runningAt, depth), runningCycleSamples);
+            runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
 
-        const auto gain = runningRelock.follow (LFO::gainAt (shape, running, runningAt, depth, smoothed), runningCycleSamples);
+        const auto gain = runningRelock.follow (LFO::gainFor (playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue), running, depth, smoothed),
+                                                runningCycleSamples);
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
         runningGains[i] = gain;
 
@@ -549,8 +575,9 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
                                      : shiftedPosition (incomingPosition, offsetSamples, incoming.period);
 
         if (std::exchange (aimIncoming, false))
-            incomingRelock.aim (settledGainAt (incoming, incomingAt, depth), incomingCycleSamples);
-        const auto incomingGain = incomingRelock.follow (LFO::gainAt (shape, incoming, incomingAt, depth, smoothed), incomingCycleSamples);
+            incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
+        const auto incomingGain = incomingRelock.follow (LFO::gainFor (playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue), incoming, depth, smoothed),
+                                                         incomingCycleSamples);
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
         incomingGains[i] = incomingGain;
         history.push ((gain + incomingGain) / 2.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/CurveExchange.h"
 #include "dsp/GainHistory.h"
 #include "dsp/LFO.h"
 
@@ -41,6 +42,14 @@ public:
 
     // Read by the editor's display under the history's try-lock.
     GainHistory history;
+
+    // The drawn curve the pump plays while "FlushShape" is "Drawn". Any thread but the
+    // audio thread; the audio thread takes it up at its next block, and the pump's own
+    // smoother carries the gain from the old curve to the new one.
+    void setDrawnCurve (const PumpCurve& curve) noexcept { drawnCurves.publish (curve); }
+
+    // A drawn step is played as a ramp this long.
+    static constexpr double drawnStepSeconds = 0.001;
 
     // The oscillator and its cycle state, for inspection.
     const LFO& getLFO() const noexcept { return lfo; }
@@ -184,14 +193,22 @@ private:
     juce::AudioParameterChoice* noteFeelParameter = nullptr;
     juce::AudioParameterFloat* offsetParameter = nullptr;
     juce::AudioParameterChoice* clockParameter = nullptr;
+    juce::AudioParameterChoice* shapeParameter = nullptr;
+
+    CurveExchange drawnCurves;
+    // The shape value each cycle last played. A drawn shape moves from it no faster than
+    // a drawn step's ramp does at its steepest, so neither a new curve nor a segment
+    // steeper than a step ever jumps.
+    float runningShapeValue = 0.0f, incomingShapeValue = 0.0f;
 
     BeatClock clock;
     Relock runningRelock, incomingRelock;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> offsetSmoothed { 0.0f }; // milliseconds
     bool offsetStarted = false;
     bool wasHeld = false;
-    // Shape and depth settings the steady steps were measured at.
-    std::array<float, 11> measuredSettings {};
+    // Shape and depth settings the steady steps were measured at (the last two: the
+    // drawn shape in use and which drawn curve).
+    std::array<float, 13> measuredSettings {};
     int lastFeel = 0;
 
     // The mode lastRateValue belongs to: a note index and a rate can be equal numbers.

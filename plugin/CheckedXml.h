@@ -13,11 +13,11 @@
 // XML our own writer produces reach the parser.
 namespace CheckedXml
 {
-// Our documents nest two levels. The parser spends stack on each level, on whatever thread
-// and stack size the host gives us.
+// Our documents nest three levels (the drawn curve's points). The parser spends stack on
+// each level, on whatever thread and stack size the host gives us.
 inline constexpr int maximumNesting = 16;
 
-// Our elements carry at most two attributes. The framework's trees and its XML writer look
+// Our elements carry at most three attributes. The framework's trees and its XML writer look
 // attributes up one by one, so a huge count would make every later save crawl.
 inline constexpr int maximumAttributesPerElement = 64;
 

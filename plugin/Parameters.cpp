@@ -1,5 +1,7 @@
 #include "plugin/Parameters.h"
 
+#include "plugin/CurveState.h"
+
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -15,7 +17,8 @@ enum class Kind
     number,
     noteValue,
     noteFeel, // a choice among Parameters::noteFeels
-    clockMode // a choice among Parameters::clockModes
+    clockMode, // a choice among Parameters::clockModes
+    pumpShape  // a choice among Parameters::pumpShapes
 };
 
 // How a value reads: in the host's parameter list, the generic editor and the window.
@@ -31,7 +34,8 @@ enum class Unit
     noteValue, // "1/4", "1 bar", "2 bars"
     milliseconds, // "+12.0 ms", "-3.5 ms", "0.0 ms": the sign says which way the pump moves
     noteFeel,  // "Straight", "Dotted", "Triplet"
-    clockMode  // "Song", "Restart", "Free"
+    clockMode, // "Song", "Restart", "Free"
+    pumpShape  // "Classic", "Drawn"
 };
 
 struct Row
@@ -68,6 +72,7 @@ const Row table[] {
     { clockParam,               "Clock",                 Kind::clockMode,  0.0f,    2.0f,     1.0f,  0.0f,     Unit::clockMode },
     { mixParam,                 "Mix",                   Kind::number,     0.0f,    100.0f,   1.0f,  100.0f,   Unit::wholePercent },
     { matchParam,               "Loudness Match",        Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     Unit::onOff },
+    { shapeParam,               "Shape",                 Kind::pumpShape,  0.0f,    1.0f,     1.0f,  0.0f,     Unit::pumpShape },
 };
 
 const Row* rowOf (const juce::String& id)
@@ -177,6 +182,8 @@ juce::String format (Unit unit, double value)
             return noteFeels[juce::jlimit (0, noteFeels.size() - 1, juce::roundToInt (value))];
         case Unit::clockMode:
             return clockModes[juce::jlimit (0, clockModes.size() - 1, juce::roundToInt (value))];
+        case Unit::pumpShape:
+            return pumpShapes[juce::jlimit (0, pumpShapes.size() - 1, juce::roundToInt (value))];
         case Unit::none:
             break;
     }
@@ -197,9 +204,9 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
         return std::nullopt;
     }
 
-    if (unit == Unit::noteFeel || unit == Unit::clockMode)
+    if (unit == Unit::noteFeel || unit == Unit::clockMode || unit == Unit::pumpShape)
     {
-        const auto& names = unit == Unit::noteFeel ? noteFeels : clockModes;
+        const auto& names = unit == Unit::noteFeel ? noteFeels : unit == Unit::clockMode ? clockModes : pumpShapes;
 
         for (int index = 0; index < names.size(); ++index)
             if (text == names[index].toLowerCase() || text == juce::String (index))
@@ -248,6 +255,7 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
         case Unit::noteValue:
         case Unit::noteFeel:
         case Unit::clockMode:
+        case Unit::pumpShape:
             break;
     }
 
@@ -363,6 +371,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
             return std::make_unique<NamedChoiceParameter> (row, noteFeels);
         case Kind::clockMode:
             return std::make_unique<NamedChoiceParameter> (row, clockModes);
+        case Kind::pumpShape:
+            return std::make_unique<NamedChoiceParameter> (row, pumpShapes);
         case Kind::number:
             break;
     }
@@ -469,14 +479,21 @@ void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTr
             normalised.setProperty (name, newState.getProperty (name), nullptr);
 
     std::set<juce::String> parameterIds;
+    bool curveSeen = false;
 
     for (const auto& child : newState)
     {
         // The state layer takes any child with an ID as a parameter's entry, whatever
-        // its type; children without one mean nothing to it and are kept as they are.
+        // its type; children without one mean nothing to it and are kept as they are,
+        // except the drawn curve: the first one counts, whole and checked, or not at all.
         if (! child.hasProperty (idProperty))
         {
-            normalised.appendChild (child.createCopy(), nullptr);
+            if (! child.hasType (CurveState::curveType))
+                normalised.appendChild (child.createCopy(), nullptr);
+            else if (! std::exchange (curveSeen, true))
+                if (const auto curve = CurveState::fromTree (child))
+                    CurveState::setCurve (normalised, *curve);
+
             continue;
         }
 

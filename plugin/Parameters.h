@@ -31,6 +31,7 @@ inline const juce::Identifier offsetParam { "FlushOffset" };
 inline const juce::Identifier clockParam { "FlushClock" };
 inline const juce::Identifier mixParam { "FlushMix" };
 inline const juce::Identifier matchParam { "FlushMatch" };
+inline const juce::Identifier shapeParam { "FlushShape" };
 
 // Note values of one pump cycle in tempo-synchronised mode, shortest first.
 inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
@@ -41,6 +42,16 @@ inline const juce::StringArray noteFeels { "Straight", "Dotted", "Triplet" };
 // What a synchronised cycle follows: the song position, the song position counted from
 // the last start or jump, or the tempo alone.
 inline const juce::StringArray clockModes { "Song", "Restart", "Free" };
+
+// Which gain shape the pump plays over its cycle: the attack and release curves, or the
+// drawn curve kept in the state tree.
+inline const juce::StringArray pumpShapes { "Classic", "Drawn" };
+
+enum class PumpShape
+{
+    classic,
+    drawn
+};
 
 enum class ClockMode
 {

@@ -78,6 +78,9 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     mixPercent = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::mixParam);
     matchSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::matchParam);
 
+    parameters.state.addListener (&drawnCurveFollower);
+    drawnCurveFollower.update();
+
     // Without a message loop (no framework initialised, or one that never dispatches, as
     // in the LV2 build step) the call is dropped with nothing done.
     pendingSetUp = std::make_shared<PendingSetUp>();
@@ -95,6 +98,8 @@ BrevantAudioProcessor::~BrevantAudioProcessor()
     // Waits for a set-up that is running on the message thread right now.
     const std::scoped_lock lock (pendingSetUp->lock);
     pendingSetUp->processor = nullptr;
+
+    parameters.state.removeListener (&drawnCurveFollower);
 }
 
 void BrevantAudioProcessor::setUpUserPresets()

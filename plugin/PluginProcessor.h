@@ -6,6 +6,7 @@
 #include "dsp/Pumper.h"
 #include "dsp/SwitchFade.h"
 #include "dsp/ThreeBandCrossover.h"
+#include "plugin/CurveState.h"
 #include "plugin/HostTransport.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetBox.h"
@@ -130,6 +131,11 @@ private:
 public:
     Pumper pumper;
 
+    // The drawn pump curve: kept in the state tree (so it goes wherever the state goes)
+    // and handed to the pump whenever the tree's curve changes, however it changed.
+    PumpCurve getDrawnCurve() const { return CurveState::curveOf (parameters.state); }
+    void setDrawnCurve (const PumpCurve& curve) { CurveState::setCurve (parameters.state, curve); }
+
 private:
     // The five Linkwitz-Riley filters of the three-band split, run in one pass.
     ThreeBandCrossover crossover;
@@ -173,6 +179,26 @@ private:
     // The power switch stands where it is in the first block after a preparation or a
     // reset instead of fading there.
     bool powerFadeSettled = false;
+
+    // Passes the state tree's curve to the pump when a state, a preset or an edit changes
+    // it. Declared after the pump and the state, so it goes first.
+    struct DrawnCurveFollower final : juce::ValueTree::Listener
+    {
+        explicit DrawnCurveFollower (BrevantAudioProcessor& ownerToUse) : owner (ownerToUse) {}
+
+        void update() { owner.pumper.setDrawnCurve (owner.getDrawnCurve()); }
+        static bool isCurve (const juce::ValueTree& tree) { return tree.hasType (CurveState::curveType) || tree.hasType (CurveState::pointType); }
+
+        void valueTreeRedirected (juce::ValueTree&) override { update(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override { if (isCurve (child)) update(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override { if (isCurve (child)) update(); }
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override { if (isCurve (parent)) update(); }
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override { if (isCurve (tree)) update(); }
+
+        BrevantAudioProcessor& owner;
+    };
+
+    DrawnCurveFollower drawnCurveFollower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevantAudioProcessor)
 };

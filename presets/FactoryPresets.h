@@ -20,7 +20,7 @@ inline const juce::String folderName { "Factory" };
 inline const juce::String recordFileName { ".factory-presets.xml" };
 
 // Raise it in a release that adds presets.
-constexpr int setVersion = 2;
+constexpr int setVersion = 3;
 
 struct Preset
 {
@@ -37,6 +37,7 @@ inline const juce::StringArray menuOrder {
     "Dotted Eighth Pump", "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump",
     "Low-Band Duck", "Mid-Band Duck", "High-Band Duck",
     "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
+    "Quarter Gate", "Half-Note Ramp",
 };
 
 // A name's place in menuOrder; names it does not hold come after all of them.

@@ -468,6 +468,8 @@ const Promise promises[] {
     { "Triplet Quarter Pump", 2.0 / 3.0, 0.0, -10.0, Band::full },
     { "Free-Clock Pump",     1.0,  0.0, -10.0, Band::full },
     { "Laid-Back Pump",      1.0,  0.0,  -6.0, Band::full },
+    { "Quarter Gate",        1.0,  0.0, -12.0, Band::full },
+    { "Half-Note Ramp",      2.0,  0.0,  -6.0, Band::full },
 };
 // clang-format on
 

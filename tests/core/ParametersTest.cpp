@@ -36,6 +36,7 @@ const ExpectedParameter expectedParameters[] {
     { "FlushClock", "Clock", "choice", 0, 2, 1, 0 },
     { "FlushMix", "Mix", "float", 0, 100, 1, 100 },
     { "FlushMatch", "Loudness Match", "bool", 0, 1, 1, 0 },
+    { "FlushShape", "Shape", "choice", 0, 1, 1, 0 },
 };
 } // namespace
 
@@ -324,4 +325,32 @@ TEST (Parameters, GrooveParametersReadAsHostsShowThem)
     EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("-12.34ms")), -12.3f, 1.0e-4f);
     EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("250 ms")), 100.0f, 1.0e-4f);
     EXPECT_NEAR (offsetRange->convertFrom0to1 (offset->getValueForText ("early")), 0.0f, 1.0e-4f);
+}
+
+TEST (Parameters, ShapeReadsAsHostsShowIt)
+{
+    BrevantAudioProcessor processor;
+    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter (Parameters::shapeParam.toString()));
+    ASSERT_NE (shape, nullptr);
+    EXPECT_EQ (shape->choices, Parameters::pumpShapes);
+    EXPECT_EQ (shape->getIndex(), (int) Parameters::PumpShape::classic);
+
+    struct TextCase
+    {
+        const char* typed;
+        int index; // -1: not a value, nothing changes
+    };
+
+    const TextCase cases[] { { "Classic", 0 }, { "Drawn", 1 }, { "drawn", 1 }, { "1", 1 }, { "0", 0 }, { "wavy", -1 }, { "2", -1 } };
+
+    for (const auto& c : cases)
+    {
+        shape->setValueNotifyingHost (shape->convertTo0to1 (1.0f));
+        const auto value = static_cast<juce::AudioProcessorParameter&> (*shape).getValueForText (c.typed);
+        EXPECT_EQ (juce::roundToInt (shape->convertFrom0to1 (value)), c.index < 0 ? 1 : c.index) << c.typed;
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (*shape).getText (shape->convertTo0to1 ((float) juce::jmax (0, c.index)), 100), Parameters::pumpShapes[juce::jmax (0, c.index)]);
+    }
+
+    EXPECT_EQ (Parameters::textForValue (Parameters::shapeParam, 1.0), "Drawn");
+    EXPECT_EQ (Parameters::valueForText (Parameters::shapeParam, "Classic"), 0.0);
 }

@@ -249,7 +249,8 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
     const juce::StringArray factoryNames { "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump",
                                            "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump",
                                            "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump", "Low-Band Duck",
-                                           "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath" };
+                                           "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
+                                           "Quarter Gate", "Half-Note Ramp" };
     ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryNames.size());
 
     juce::StringArray programNames;
@@ -726,6 +727,65 @@ TEST_P (HostedPlugin, PlaysFeelOffsetAndClockAsTheHostSetsThem)
     }
 
     EXPECT_NEAR (bestDelay, 20, 1);
+}
+
+// A drawn pump shape in the plug-in's state: played, saved and restored by the host.
+TEST_P (HostedPlugin, PlaysAndRestoresADrawnShapeInItsState)
+{
+    const auto* scratch = std::getenv ("PLINDO2_TEST_SCRATCH");
+
+    if (scratch == nullptr)
+        GTEST_SKIP() << "writes a preset: run through tests/run-isolated.sh";
+
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("Application Support/Trelvik/Presets/Plindo2");
+    ASSERT_TRUE (presetFolder.getFullPathName().startsWith (scratch));
+    const auto defaultPreset = presetFolder.getChildFile ("default.preset");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    // Full depth on a flat drawn curve at a quarter: the whole signal at a quarter.
+    ASSERT_TRUE (defaultPreset.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Plindo2 presetName="default"><PARAM id="FlushDepth" value="1.0"/><PARAM id="FlushShape" value="1"/><PARAM id="FlushSyncOn" value="0"/>
+<CURVE><POINT time="0" gain="0.25" tension="0"/><POINT time="1" gain="0.25" tension="0"/></CURVE></Plindo2>)"));
+
+    auto original = load();
+    ASSERT_NE (original, nullptr);
+    ASSERT_TRUE (defaultPreset.deleteFile());
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    float input = 0.0f, output = 0.0f;
+
+    for (int block = 0; block < 200; ++block) // past the depth's half-second glide
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.5f * std::sin (0.13f * (float) (block * 512 + i)));
+
+        input = buffer.getMagnitude (0, 0, 512);
+        original->processBlock (buffer, midi);
+        output = buffer.getMagnitude (0, 0, 512);
+    }
+
+    EXPECT_NEAR (output, 0.25f * input, 0.02f);
+
+    juce::MemoryBlock saved;
+    original->getStateInformation (saved);
+    const auto savedState = pluginStateIn (saved);
+    ASSERT_NE (savedState, nullptr);
+    const auto* curve = savedState->getChildByName ("CURVE");
+    ASSERT_NE (curve, nullptr) << "the drawn curve is not in the saved state";
+    EXPECT_EQ (curve->getNumChildElements(), 2);
+
+    auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setStateInformation (saved.getData(), (int) saved.getSize());
+    buffer.clear();
+    reopened->processBlock (buffer, midi);
+    hosted::pumpMessages (100);
+
+    juce::MemoryBlock savedAgain;
+    reopened->getStateInformation (savedAgain);
+    EXPECT_TRUE (savedAgain == saved) << "the reopened instance saves another state";
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugins, HostedPlugin, testing::Values (Format::vst3, Format::lv2), [] (const auto& instance) { return std::string (hosted::nameOf (instance.param)); });

@@ -16,7 +16,7 @@
 namespace
 {
 // The plug-in's parameters: this program links none of its code to count them.
-constexpr size_t parameterCount = 22;
+constexpr size_t parameterCount = 23;
 
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
@@ -213,7 +213,7 @@ TEST_F (Lv2Plugin, OffersInitAndTheFactoryPresets)
         "Init", "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump", "Sixteenth Chop",
         "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump", "Triplet Quarter Pump", "Laid-Back Pump",
         "Free-Clock Pump", "Low-Band Duck", "Mid-Band Duck", "High-Band Duck", "Glue Pump",
-        "Tremolo 6 Hz", "Gentle Breath",
+        "Tremolo 6 Hz", "Gentle Breath", "Quarter Gate", "Half-Note Ramp",
     };
 
     std::map<std::string, const LilvNode*> presetNamed;
