@@ -747,7 +747,19 @@ TEST_P (HostedPlugin, PlaysAndRestoresADrawnShapeInItsState)
 <Plindo2 presetName="default"><PARAM id="FlushDepth" value="1.0"/><PARAM id="FlushShape" value="1"/><PARAM id="FlushSyncOn" value="0"/>
 <CURVE><POINT time="0" gain="0.25" tension="0"/><POINT time="1" gain="0.25" tension="0"/></CURVE></Plindo2>)"));
 
-    auto original = load();
+    // "default" is applied from the plug-in's message loop, which a host runs between
+    // loading it and playing.
+    auto original = load (48000.0, 512, [] (juce::AudioPluginInstance& plugin) {
+        const auto presetName = [&plugin] {
+            juce::MemoryBlock state;
+            plugin.getStateInformation (state);
+            const auto xml = pluginStateIn (state);
+            return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+        };
+
+        for (int pump = 0; pump < 250 && presetName() != "default"; ++pump)
+            hosted::pumpMessages (20);
+    });
     ASSERT_NE (original, nullptr);
     ASSERT_TRUE (defaultPreset.deleteFile());
 
