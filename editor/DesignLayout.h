@@ -104,14 +104,15 @@ namespace Layout
     }
     // Readouts and live captions added to the artwork: each value beside its control and
     // outside every other control's centre. The rate readout and its unit word sit under
-    // the RATE caption; the two crossover values stack at the foot of the crossover
-    // panel, upper above lower, below the lowest place of the lower thumb's ring.
+    // the RATE caption; the crossover values read like the slider, the upper one at the
+    // top of the crossover panel under its caption, above the highest place of the upper
+    // thumb's ring, the lower one at its foot, below the lowest place of the lower thumb's.
     inline const R rateUnitCaption { 140, 619, 101, 12 };
     inline const R rateValue { 153, 631, 75, 18 };
     inline const R gainValue { 118, 678, 62, 17 };
     inline const R compValue { 244, 441, 64, 16 };
-    inline const R crossoverHighValue { 323, 408, 69, 15 };
-    inline const R crossoverLowValue { 323, 423, 69, 15 };
+    inline const R crossoverHighValue { 323, 205, 69, 14 };
+    inline const R crossoverLowValue { 323, 426, 69, 15 };
 
     // Why a synchronised pump stands still, along the foot of the pump display.
     inline const R transportHint { 60, 158, 183, 16 };
