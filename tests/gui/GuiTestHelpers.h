@@ -94,10 +94,12 @@ inline void dispatchWaitingMessages()
 
 // Runs the message loop until the condition holds, for behaviour that the framework
 // delivers through messages (key presses in text editors, button clicks, focus loss,
-// timers). Gives up after a generous two seconds; the caller asserts on the outcome.
+// timers). Gives up after ten seconds, which only a failing case waits out: a loaded
+// machine under the sanitizers can take more than two for a tooltip's timers. The
+// caller asserts on the outcome.
 inline void dispatchUntil (const std::function<bool()>& condition)
 {
-    const auto giveUpAt = juce::Time::getMillisecondCounter() + 2000;
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 10000;
 
     while (! condition() && juce::Time::getMillisecondCounter() < giveUpAt)
         dispatchWaitingMessages();
