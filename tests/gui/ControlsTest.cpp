@@ -22,14 +22,6 @@ namespace P = Parameters;
 class Controls : public EditorTest::Fixture
 {
 protected:
-    BrevantAudioProcessorEditor& openAtDesignSize()
-    {
-        EditorTest::storeSizeRatio (1.0);
-        auto& window = openEditor();
-        window.setVisible (true); // the mouse reaches only what is visible
-        return window;
-    }
-
     // Every control a user can operate, as the window shows it now.
     juce::Array<juce::Component*> visibleControls()
     {
@@ -104,7 +96,7 @@ protected:
 //==============================================================================
 TEST_F (Controls, AClickAtTheCentreOfEveryControlReachesThatControl)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     for (const float syncOn : { 1.0f, 0.0f })
     {
@@ -140,7 +132,7 @@ TEST_F (Controls, EveryValueIsShownInItsUnit)
     setParameter (P::lowMidParam, 250.0f);
     setParameter (P::midHighParam, 2500.0f);
     setParameter (P::timeParamSync, 6.0f);
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     struct Row
     {
@@ -183,7 +175,7 @@ TEST_F (Controls, EveryValueIsShownInItsUnit)
 TEST_F (Controls, TypedTextIsReadInItsUnitAndTextThatIsNoValueChangesNothing)
 {
     setParameter (P::depthParam, 0.4f);
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     struct Row
     {
@@ -227,7 +219,7 @@ TEST_F (Controls, TypedTextIsReadInItsUnitAndTextThatIsNoValueChangesNothing)
 //==============================================================================
 TEST_F (Controls, TheBubbleSitsInsideTheControlAndOffEveryReadout)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto* bubble = findChild<ValueBubble> (*editor);
     ASSERT_NE (bubble, nullptr);
 
@@ -322,7 +314,7 @@ TEST_F (Controls, TheBubbleSitsInsideTheControlAndOffEveryReadout)
 
 TEST_F (Controls, ThePointerRestingOnAnySliderShowsItsBubble)
 {
-    auto& window = openAtDesignSize();
+    auto& window = openEditorAtDesignSize();
     window.addToDesktop (0);
     window.setTopLeftPosition (0, 0);
     window.toFront (true);
@@ -359,7 +351,7 @@ TEST_F (Controls, ThePointerRestingOnAnySliderShowsItsBubble)
 //==============================================================================
 TEST_F (Controls, CompressorFaderFollowsThePointerAndTheSlotTakesClicks)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto& fader = slider ("compSlider");
     const auto width = (float) fader.getWidth();
     const auto middle = fader.getHeight() / 2.0f;
@@ -443,7 +435,7 @@ TEST_F (Controls, DoubleClickReturnsEveryControlToItsDefault)
 //==============================================================================
 TEST_F (Controls, FreeModeDimsTheNoteValueAndCaptionsTheRate)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto caption = [this] {
         for (auto* label : findChildren<juce::Label> (*editor))
             if (label->getBounds() == Layout::rateUnitCaption)
@@ -473,7 +465,7 @@ TEST_F (Controls, FreeModeDimsTheNoteValueAndCaptionsTheRate)
 //==============================================================================
 TEST_F (Controls, EveryControlHasATooltip)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     for (const float syncOn : { 1.0f, 0.0f })
     {
@@ -504,7 +496,7 @@ TEST_F (Controls, SynchronisedPumpWithoutAPlayingTransportSaysWhy)
     EXPECT_TRUE (TransportHint::textFor ({ true, true, false }).contains ("stopped"));
 
     processor->prepareToPlay (48000.0, 256);
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto* hint = findChild<TransportHint> (*editor);
     ASSERT_NE (hint, nullptr);
 
@@ -573,7 +565,7 @@ TEST_F (Controls, DISABLED_RenderWindowToPng)
     setParameter (P::gainParam, -3.0f);
     setParameter (P::timeParamSync, 6.0f);
     setParameter (P::noteFeelParam, 1.0f);
-    openAtDesignSize();
+    openEditorAtDesignSize();
     PixelScan::deliverPendingMessages();
     save ("window-sync");
 

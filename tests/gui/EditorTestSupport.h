@@ -123,6 +123,15 @@ protected:
         return *editor;
     }
 
+    // The window at the design's own size, visible, as the mouse needs it.
+    BrevantAudioProcessorEditor& openEditorAtDesignSize()
+    {
+        storeSizeRatio (1.0);
+        auto& window = openEditor();
+        window.setVisible (true); // the mouse reaches only what is visible
+        return window;
+    }
+
     void closeEditor() { editor.reset(); }
 
     juce::Slider& slider (const juce::String& name)

@@ -72,14 +72,6 @@ const juce::Identifier& parameterOf (const juce::String& name) { return pageCont
 class LowerPages : public EditorTest::Fixture
 {
 protected:
-    BrevantAudioProcessorEditor& openAtDesignSize()
-    {
-        EditorTest::storeSizeRatio (1.0);
-        auto& window = openEditor();
-        window.setVisible (true); // the mouse reaches only what is visible
-        return window;
-    }
-
     juce::Component& control (const char* name)
     {
         auto* found = findInside<juce::Component> (*editor, name);
@@ -158,7 +150,7 @@ protected:
 //==============================================================================
 TEST_F (LowerPages, AClickAtTheCentreOfEveryPageControlReachesIt)
 {
-    auto& window = openAtDesignSize();
+    auto& window = openEditorAtDesignSize();
 
     for (const auto width : { 401, 802 })
     {
@@ -199,7 +191,7 @@ TEST_F (LowerPages, AClickAtTheCentreOfEveryPageControlReachesIt)
 //==============================================================================
 TEST_F (LowerPages, EachControlShowsItsValueInItsUnit)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     struct Row
     {
@@ -262,7 +254,7 @@ TEST_F (LowerPages, EachControlShowsItsValueInItsUnit)
 //==============================================================================
 TEST_F (LowerPages, ControlsMoveTheirParametersInOneGestureAndDoubleClickResets)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
 
     struct Row
     {
@@ -320,7 +312,7 @@ TEST_F (LowerPages, ControlsMoveTheirParametersInOneGestureAndDoubleClickResets)
 //==============================================================================
 TEST_F (LowerPages, TheBubbleSitsOverItsOwnControlAndOffItsReadout)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto* bubble = findChild<ValueBubble> (*editor);
     ASSERT_NE (bubble, nullptr);
 
@@ -352,7 +344,7 @@ TEST_F (LowerPages, TheBubbleSitsOverItsOwnControlAndOffItsReadout)
 //==============================================================================
 TEST_F (LowerPages, TheNoteValueBoxAndTheSyncRateShowTheFeel)
 {
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto& syncRate = slider ("syncRateKnob");
 
     auto rateReadout = [&] {
@@ -435,7 +427,7 @@ TEST_F (LowerPages, TheTransportHintFollowsTheClockAndTheFreeClockPumpsWithoutAT
     // The Standalone: no play head at all. The hint follows the clock parameter, and
     // the display's gains move with the Free clock.
     processor->prepareToPlay (48000.0, 512);
-    openAtDesignSize();
+    openEditorAtDesignSize();
     auto* hint = findChild<TransportHint> (*editor);
     ASSERT_NE (hint, nullptr);
 

@@ -27,14 +27,6 @@ juce::String textOf (SliderAttachedLabel& label)
 class PluginEditor : public EditorTest::Fixture
 {
 protected:
-    BrevantAudioProcessorEditor& openEditorAtDesignSize()
-    {
-        EditorTest::storeSizeRatio (1.0);
-        auto& window = openEditor();
-        window.setVisible (true); // the mouse reaches only what is visible
-        return window;
-    }
-
     // Which control the mouse reaches at a design point (the window at design size).
     juce::String controlAt (int x, int y)
     {

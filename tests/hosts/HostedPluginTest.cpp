@@ -114,6 +114,15 @@ protected:
         EXPECT_NE (plugin, nullptr) << error;
         return plugin;
     }
+
+    // Writes the user's "default" preset into the preset folder, which must lie in the
+    // test's scratch folder.
+    static juce::File writeDefaultPreset (const juce::String& text);
+
+    // Loads the plug-in and, as a host does between loading it and playing, runs the
+    // message loop until the plug-in has applied "default" (the framework's LV2 hosting
+    // replaces the instance at each preparation, handing the new one the old one's state).
+    std::unique_ptr<juce::AudioPluginInstance> loadOnceDefaultIsApplied();
 };
 } // namespace
 
@@ -354,6 +363,35 @@ std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostSt
     return nullptr;
 }
 
+namespace
+{
+juce::File HostedPlugin::writeDefaultPreset (const juce::String& text)
+{
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("Application Support/Trelvik/Presets/Plindo2");
+    EXPECT_TRUE (presetFolder.getFullPathName().startsWith (std::getenv ("PLINDO2_TEST_SCRATCH")));
+    const auto defaultPreset = presetFolder.getChildFile ("default.preset");
+    EXPECT_TRUE (presetFolder.createDirectory());
+    EXPECT_TRUE (defaultPreset.replaceWithText (text));
+    return defaultPreset;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPlugin::loadOnceDefaultIsApplied()
+{
+    const auto presetNameOf = [] (juce::AudioPluginInstance& plugin) {
+        juce::MemoryBlock state;
+        plugin.getStateInformation (state);
+        const auto xml = pluginStateIn (state);
+        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
+    };
+
+    return load (48000.0, 512, [&presetNameOf] (juce::AudioPluginInstance& plugin) {
+        for (int pump = 0; pump < 250 && presetNameOf (plugin) != "default"; ++pump)
+            hosted::pumpMessages (20);
+    });
+}
+} // namespace
+
 // A project saved and reopened: a fresh instance given the saved state shows the host
 // every value the first one played and saves exactly the same state, the current
 // preset's name included ("default", which the first instance loaded from the host's
@@ -365,28 +403,11 @@ TEST_P (HostedPlugin, RestoresEveryValueAndThePresetNameIntoAFreshInstance)
     if (scratch == nullptr)
         GTEST_SKIP() << "writes a preset: run through tests/run-isolated.sh";
 
-    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                  .getChildFile ("Application Support/Trelvik/Presets/Plindo2");
-    ASSERT_TRUE (presetFolder.getFullPathName().startsWith (scratch));
-    const auto defaultPreset = presetFolder.getChildFile ("default.preset");
-    ASSERT_TRUE (presetFolder.createDirectory());
-    ASSERT_TRUE (defaultPreset.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<Plindo2 presetName="default"><PARAM id="FlushDepth" value="0.7"/><PARAM id="TimeRateSync" value="5"/></Plindo2>)"));
+    const auto defaultPreset = writeDefaultPreset (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Plindo2 presetName="default"><PARAM id="FlushDepth" value="0.7"/><PARAM id="TimeRateSync" value="5"/></Plindo2>)");
+    ASSERT_FALSE (HasFailure());
 
-    // The plug-in applies "default" from its message loop, which a host runs between
-    // loading it and playing. (The framework's LV2 hosting replaces the instance at each
-    // preparation, handing the new one the old one's state.)
-    const auto presetNameOf = [] (juce::AudioPluginInstance& plugin) {
-        juce::MemoryBlock state;
-        plugin.getStateInformation (state);
-        const auto xml = pluginStateIn (state);
-        return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
-    };
-
-    auto original = load (48000.0, 512, [&presetNameOf] (juce::AudioPluginInstance& plugin) {
-        for (int pump = 0; pump < 250 && presetNameOf (plugin) != "default"; ++pump)
-            hosted::pumpMessages (20);
-    });
+    auto original = loadOnceDefaultIsApplied();
     ASSERT_NE (original, nullptr);
     ASSERT_TRUE (defaultPreset.deleteFile()); // the reopened instance must not find it
 
@@ -737,29 +758,13 @@ TEST_P (HostedPlugin, PlaysAndRestoresADrawnShapeInItsState)
     if (scratch == nullptr)
         GTEST_SKIP() << "writes a preset: run through tests/run-isolated.sh";
 
-    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                  .getChildFile ("Application Support/Trelvik/Presets/Plindo2");
-    ASSERT_TRUE (presetFolder.getFullPathName().startsWith (scratch));
-    const auto defaultPreset = presetFolder.getChildFile ("default.preset");
-    ASSERT_TRUE (presetFolder.createDirectory());
     // Full depth on a flat drawn curve at a quarter: the whole signal at a quarter.
-    ASSERT_TRUE (defaultPreset.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+    const auto defaultPreset = writeDefaultPreset (R"(<?xml version="1.0" encoding="UTF-8"?>
 <Plindo2 presetName="default"><PARAM id="FlushDepth" value="1.0"/><PARAM id="FlushShape" value="1"/><PARAM id="FlushSyncOn" value="0"/>
-<CURVE><POINT time="0" gain="0.25" tension="0"/><POINT time="1" gain="0.25" tension="0"/></CURVE></Plindo2>)"));
+<CURVE><POINT time="0" gain="0.25" tension="0"/><POINT time="1" gain="0.25" tension="0"/></CURVE></Plindo2>)");
+    ASSERT_FALSE (HasFailure());
 
-    // "default" is applied from the plug-in's message loop, which a host runs between
-    // loading it and playing.
-    auto original = load (48000.0, 512, [] (juce::AudioPluginInstance& plugin) {
-        const auto presetName = [&plugin] {
-            juce::MemoryBlock state;
-            plugin.getStateInformation (state);
-            const auto xml = pluginStateIn (state);
-            return xml != nullptr ? xml->getStringAttribute ("presetName") : juce::String();
-        };
-
-        for (int pump = 0; pump < 250 && presetName() != "default"; ++pump)
-            hosted::pumpMessages (20);
-    });
+    auto original = loadOnceDefaultIsApplied();
     ASSERT_NE (original, nullptr);
     ASSERT_TRUE (defaultPreset.deleteFile());
 
