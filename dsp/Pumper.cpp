@@ -115,6 +115,7 @@ Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool
     noteFeelParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::noteFeelParam);
     offsetParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::offsetParam);
     clockParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::clockParam);
+    triggerParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::triggerParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -131,6 +132,8 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
         depthSmoothed.reset (sampleRate, depthSmoothingSeconds);
         offsetSmoothed.reset (sampleRate, offsetGlideSeconds);
     }
+
+    triggered.prepare (sampleRate);
 
     const auto numSamples = (int) juce::jmax<juce::uint32> (1, spec.maximumBlockSize);
     const auto numChannels = (int) juce::jmax<juce::uint32> (1, spec.numChannels);
@@ -158,6 +161,21 @@ void Pumper::reset()
     offsetStarted = false;
     measuredSettings = {};
     lastFeel = 0;
+    triggered.reset();
+    wasTriggered = false;
+    lastGain = 1.0f;
+    modeGlideDone = modeGlideLength = 0;
+}
+
+bool Pumper::isTriggered() const noexcept
+{
+    return triggerParameter->getIndex() != (int) Parameters::TriggerMode::tempo;
+}
+
+void Pumper::trigger (int sample, float depthFactor) noexcept
+{
+    const auto delayMs = juce::jmax (0.0f, finiteValueOf (*offsetParameter));
+    triggered.trigger (sample + juce::roundToInt (delayMs * lfo.sampleRate / 1000.0), depthFactor);
 }
 
 void Pumper::copyParametersIntoLFO()
@@ -276,6 +294,29 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
 
+    const auto triggeredNow = isTriggered();
+
+    if (triggeredNow != std::exchange (wasTriggered, triggeredNow))
+    {
+        // Whichever way the mode changed, the gain carries on from where it was.
+        if (triggeredNow)
+        {
+            triggered.startFrom (lastGain);
+        }
+        else
+        {
+            modeGlideFrom = triggered.getLastGain();
+            modeGlideDone = 0;
+            modeGlideLength = juce::jmax (1, juce::roundToInt (modeGlideSeconds * lfo.sampleRate));
+        }
+    }
+
+    if (triggeredNow)
+    {
+        processTriggered (block, hostBpm);
+        return;
+    }
+
     const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
     updateCycles (sync, hostBpm);
     depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
@@ -288,7 +329,80 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     const auto clockBlock = advanceClock (numSamples, hostBpm);
     renderGains (numSamples, clockBlock);
+
+    if (modeGlideDone < modeGlideLength)
+        glideFromTriggers (numSamples);
+
     applyGains (block, numSamples);
+    lastGain = lastTempoGain (numSamples);
+}
+
+float Pumper::lastTempoGain (int numSamples) const noexcept
+{
+    const auto running = lfo.currentGain.getSample (2, numSamples - 1);
+
+    if (! changePending)
+        return running;
+
+    // applyGains() has already moved the crossfade on by a step.
+    const auto weight = swapNow ? 1.0f : juce::jmax (0.0f, lfo.crossfade - crossfadeStep);
+    return running + weight * (lfo.pendingGain.getSample (2, numSamples - 1) - running);
+}
+
+void Pumper::glideFromTriggers (int numSamples) noexcept
+{
+    auto* running = lfo.currentGain.getWritePointer (2);
+    auto* incoming = changePending ? lfo.pendingGain.getWritePointer (2) : nullptr;
+
+    // The first gain of the grid, against which the triggers' last one is measured.
+    if (modeGlideDone == 0)
+        modeGlideFrom -= running[0];
+
+    for (int i = 0; i < numSamples && modeGlideDone < modeGlideLength; ++i)
+    {
+        ++modeGlideDone;
+        const auto remaining = modeGlideFrom * 0.5f * (1.0f + std::cos (LFO::pi * (float) modeGlideDone / (float) modeGlideLength));
+        running[i] += remaining;
+
+        if (incoming != nullptr)
+            incoming[i] += remaining;
+    }
+}
+
+void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double hostBpm) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
+    const auto feel = sync ? juce::jlimit (0, (int) Config::noteFeelMultiplier.size() - 1, noteFeelParameter->getIndex()) : 0;
+    const PeriodSource source { sync, currentRateValue (sync), hostBpm, lfo.sampleRate, feel };
+
+    // Each trigger starts a fresh cycle, so a new length simply applies from here on.
+    const auto period = periodFor (source);
+    const auto stride = strideFor (source, period);
+    const auto cycle = lfo.cycleFor (stride.period, attackLengthOf (source.isNote, source.value, source.feel, period));
+
+    depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
+    offsetSmoothed.setTargetValue (finiteValueOf (*offsetParameter));
+    offsetSmoothed.skip (numSamples);
+    offsetStarted = true;
+
+    auto* gains = lfo.currentGain.getWritePointer (2);
+
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = depthSmoothed.getNextValue();
+
+    triggered.render (gains, numSamples, lfo.readShape(), cycle, stride.increment);
+
+    for (int i = 0; i < numSamples; ++i)
+        history.push (gains[i]);
+
+    const auto numChannels = (int) block.getNumChannels();
+    const auto numShaped = numChannels == 2 ? 2 : 1;
+
+    for (int channel = 0; channel < numShaped; ++channel)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) channel), gains, numSamples);
+
+    lastGain = triggered.getLastGain();
 }
 
 Pumper::ClockBlock Pumper::advanceClock (int numSamples, double hostBpm) noexcept
