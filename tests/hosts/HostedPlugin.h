@@ -24,8 +24,10 @@ inline const char* nameOf (Format format)
 juce::File bundleOf (Format format);
 
 // A new instance, prepared at `sampleRate` and `blockSize`; on failure nullptr and the
-// reason in `error`.
-std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error);
+// reason in `error`. The side-chain bus is on only when asked for where the format lets
+// a host choose (VST3); an LV2's ports are all there, and a host that leaves the
+// side-chain's unconnected feeds it silence.
+std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error, bool withSideChain = false);
 
 // Runs the message loop for a while, as a host's main thread would between events.
 void pumpMessages (int milliseconds);
