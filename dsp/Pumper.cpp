@@ -329,10 +329,6 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     const auto clockBlock = advanceClock (numSamples, hostBpm);
     renderGains (numSamples, clockBlock);
-
-    if (modeGlideDone < modeGlideLength)
-        glideFromTriggers (numSamples);
-
     applyGains (block, numSamples);
     lastGain = lastTempoGain (numSamples);
 }
@@ -349,24 +345,17 @@ float Pumper::lastTempoGain (int numSamples) const noexcept
     return running + weight * (lfo.pendingGain.getSample (2, numSamples - 1) - running);
 }
 
-void Pumper::glideFromTriggers (int numSamples) noexcept
+float Pumper::bendFromTriggers (float gridGain) noexcept
 {
-    auto* running = lfo.currentGain.getWritePointer (2);
-    auto* incoming = changePending ? lfo.pendingGain.getWritePointer (2) : nullptr;
+    if (modeGlideDone >= modeGlideLength)
+        return 0.0f;
 
-    // The first gain of the grid, against which the triggers' last one is measured.
+    // Measured against the grid's first gain.
     if (modeGlideDone == 0)
-        modeGlideFrom -= running[0];
+        modeGlideFrom -= gridGain;
 
-    for (int i = 0; i < numSamples && modeGlideDone < modeGlideLength; ++i)
-    {
-        ++modeGlideDone;
-        const auto remaining = modeGlideFrom * 0.5f * (1.0f + std::cos (LFO::pi * (float) modeGlideDone / (float) modeGlideLength));
-        running[i] += remaining;
-
-        if (incoming != nullptr)
-            incoming[i] += remaining;
-    }
+    ++modeGlideDone;
+    return modeGlideFrom * 0.5f * (1.0f + std::cos (LFO::pi * (float) modeGlideDone / (float) modeGlideLength));
 }
 
 void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double hostBpm) noexcept
@@ -571,12 +560,13 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             depthSmoothed.getNextValue();
-            runningGains[i] = 1.0f;
+            const auto gain = 1.0f + bendFromTriggers (1.0f);
+            runningGains[i] = gain;
 
             if (changePending)
-                incomingGains[i] = 1.0f;
+                incomingGains[i] = gain;
 
-            history.push (1.0f);
+            history.push (gain);
         }
 
         offsetSmoothed.skip (numSamples);
@@ -649,7 +639,9 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimRunning, false))
             runningRelock.aim (settledGainAt (running, runningAt, depth), runningCycleSamples);
 
-        const auto gain = runningRelock.follow (LFO::gainAt (shape, running, runningAt, depth, smoothed), runningCycleSamples);
+        const auto gridGain = runningRelock.follow (LFO::gainAt (shape, running, runningAt, depth, smoothed), runningCycleSamples);
+        const auto bend = bendFromTriggers (gridGain);
+        const auto gain = gridGain + bend;
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
         runningGains[i] = gain;
 
@@ -664,7 +656,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 
         if (std::exchange (aimIncoming, false))
             incomingRelock.aim (settledGainAt (incoming, incomingAt, depth), incomingCycleSamples);
-        const auto incomingGain = incomingRelock.follow (LFO::gainAt (shape, incoming, incomingAt, depth, smoothed), incomingCycleSamples);
+        const auto incomingGain = incomingRelock.follow (LFO::gainAt (shape, incoming, incomingAt, depth, smoothed), incomingCycleSamples) + bend;
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
         incomingGains[i] = incomingGain;
         history.push ((gain + incomingGain) / 2.0f);

@@ -170,8 +170,9 @@ private:
     bool followsClock (const PeriodSource& source) const noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
     void processTriggered (const juce::dsp::AudioBlock<float>& block, double hostBpm) noexcept;
-    // Bends the grid's gains from `modeGlideFrom` while a switch back from triggers glides.
-    void glideFromTriggers (int numSamples) noexcept;
+    // How far the grid's gain is bent towards the triggers' last one, per sample, while a
+    // switch back from triggers glides; 0 otherwise.
+    float bendFromTriggers (float gridGain) noexcept;
     float lastTempoGain (int numSamples) const noexcept;
 
     juce::dsp::ProcessSpec spec {};

@@ -157,9 +157,7 @@ TEST (Triggers, OffsetDelaysATriggersCycleAndANegativeOnePlaysItAtTheTrigger)
     }
 }
 
-// DISABLED: one step of 0.035 is still seen across these switches, against 0.032 for the
-// grid's own steepest step; where it comes from is not yet found.
-TEST (Triggers, DISABLED_SwitchingBetweenTheGridAndTriggersCarriesTheGainOver)
+TEST (Triggers, SwitchingBetweenTheGridAndTriggersCarriesTheGainOver)
 {
     TriggeredHost pump;
     pump.host.set (Parameters::triggerParam, (float) Parameters::TriggerMode::tempo);
