@@ -116,6 +116,7 @@ Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool
     offsetParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::offsetParam);
     clockParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::clockParam);
     shapeParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::shapeParam);
+    triggerParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::triggerParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -132,6 +133,8 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
         depthSmoothed.reset (sampleRate, depthSmoothingSeconds);
         offsetSmoothed.reset (sampleRate, offsetGlideSeconds);
     }
+
+    triggered.prepare (sampleRate);
 
     const auto numSamples = (int) juce::jmax<juce::uint32> (1, spec.maximumBlockSize);
     const auto numChannels = (int) juce::jmax<juce::uint32> (1, spec.numChannels);
@@ -161,6 +164,21 @@ void Pumper::reset()
     lastFeel = 0;
     runningShapeValue = 0.0f;
     incomingShapeValue = 0.0f;
+    triggered.reset();
+    wasTriggered = false;
+    lastGain = 1.0f;
+    modeGlideDone = modeGlideLength = 0;
+}
+
+bool Pumper::isTriggered() const noexcept
+{
+    return triggerParameter->getIndex() != (int) Parameters::TriggerMode::tempo;
+}
+
+void Pumper::trigger (int sample, float depthFactor) noexcept
+{
+    const auto delayMs = juce::jmax (0.0f, finiteValueOf (*offsetParameter));
+    triggered.trigger (sample + juce::roundToInt (delayMs * lfo.sampleRate / 1000.0), depthFactor);
 }
 
 void Pumper::copyParametersIntoLFO()
@@ -279,6 +297,29 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
 
+    const auto triggeredNow = isTriggered();
+
+    if (triggeredNow != std::exchange (wasTriggered, triggeredNow))
+    {
+        // Whichever way the mode changed, the gain carries on from where it was.
+        if (triggeredNow)
+        {
+            triggered.startFrom (lastGain);
+        }
+        else
+        {
+            modeGlideFrom = triggered.getLastGain();
+            modeGlideDone = 0;
+            modeGlideLength = juce::jmax (1, juce::roundToInt (modeGlideSeconds * lfo.sampleRate));
+        }
+    }
+
+    if (triggeredNow)
+    {
+        processTriggered (block, hostBpm);
+        return;
+    }
+
     const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
     updateCycles (sync, hostBpm);
     depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
@@ -292,6 +333,79 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
     const auto clockBlock = advanceClock (numSamples, hostBpm);
     renderGains (numSamples, clockBlock);
     applyGains (block, numSamples);
+    lastGain = lastTempoGain (numSamples);
+}
+
+float Pumper::lastTempoGain (int numSamples) const noexcept
+{
+    const auto running = lfo.currentGain.getSample (2, numSamples - 1);
+
+    if (! changePending)
+        return running;
+
+    // applyGains() has already moved the crossfade on by a step.
+    const auto weight = swapNow ? 1.0f : juce::jmax (0.0f, lfo.crossfade - crossfadeStep);
+    return running + weight * (lfo.pendingGain.getSample (2, numSamples - 1) - running);
+}
+
+float Pumper::bendFromTriggers (float gridGain) noexcept
+{
+    if (modeGlideDone >= modeGlideLength)
+        return 0.0f;
+
+    // Measured against the grid's first gain.
+    if (modeGlideDone == 0)
+        modeGlideFrom -= gridGain;
+
+    ++modeGlideDone;
+    return modeGlideFrom * 0.5f * (1.0f + std::cos (LFO::pi * (float) modeGlideDone / (float) modeGlideLength));
+}
+
+void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double hostBpm) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
+    const auto feel = sync ? juce::jlimit (0, (int) Config::noteFeelMultiplier.size() - 1, noteFeelParameter->getIndex()) : 0;
+    const PeriodSource source { sync, currentRateValue (sync), hostBpm, lfo.sampleRate, feel };
+
+    // Each trigger starts a fresh cycle, so a new length simply applies from here on.
+    const auto period = periodFor (source);
+    const auto stride = strideFor (source, period);
+    const auto cycle = lfo.cycleFor (stride.period, attackLengthOf (source.isNote, source.value, source.feel, period));
+
+    depthSmoothed.setTargetValue (lfo.depth.load (std::memory_order_relaxed));
+    offsetSmoothed.setTargetValue (finiteValueOf (*offsetParameter));
+    offsetSmoothed.skip (numSamples);
+    offsetStarted = true;
+
+    auto* gains = lfo.currentGain.getWritePointer (2);
+
+    for (int i = 0; i < numSamples; ++i)
+        gains[i] = depthSmoothed.getNextValue();
+
+    TriggeredPump::Drawn drawn;
+
+    if (shapeParameter->getIndex() == (int) Parameters::PumpShape::drawn)
+    {
+        const auto stepSamples = (float) (drawnStepSeconds * lfo.sampleRate);
+        drawn.curve = &drawnCurves.read();
+        drawn.generation = drawnCurves.readGeneration();
+        drawn.stepWidth = stepSamples / (float) juce::jmax (1, stride.period);
+        drawn.largestStep = juce::MathConstants<float>::halfPi / juce::jmax (1.0f, stepSamples);
+    }
+
+    triggered.render (gains, numSamples, lfo.readShape(), cycle, stride.increment, drawn);
+
+    for (int i = 0; i < numSamples; ++i)
+        history.push (gains[i]);
+
+    const auto numChannels = (int) block.getNumChannels();
+    const auto numShaped = numChannels == 2 ? 2 : 1;
+
+    for (int channel = 0; channel < numShaped; ++channel)
+        juce::FloatVectorOperations::multiply (block.getChannelPointer ((size_t) channel), gains, numSamples);
+
+    lastGain = triggered.getLastGain();
 }
 
 Pumper::ClockBlock Pumper::advanceClock (int numSamples, double hostBpm) noexcept
@@ -462,12 +576,13 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         for (int i = 0; i < numSamples; ++i)
         {
             depthSmoothed.getNextValue();
-            runningGains[i] = 1.0f;
+            const auto gain = 1.0f + bendFromTriggers (1.0f);
+            runningGains[i] = gain;
 
             if (changePending)
-                incomingGains[i] = 1.0f;
+                incomingGains[i] = gain;
 
-            history.push (1.0f);
+            history.push (gain);
         }
 
         offsetSmoothed.skip (numSamples);
@@ -560,8 +675,10 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimRunning, false))
             runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
 
-        const auto gain = runningRelock.follow (LFO::gainFor (playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue), running, depth, smoothed),
-                                                runningCycleSamples);
+        const auto gridGain = runningRelock.follow (LFO::gainFor (playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue), running, depth, smoothed),
+                                                    runningCycleSamples);
+        const auto bend = bendFromTriggers (gridGain);
+        const auto gain = gridGain + bend;
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
         runningGains[i] = gain;
 
@@ -577,7 +694,8 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimIncoming, false))
             incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
         const auto incomingGain = incomingRelock.follow (LFO::gainFor (playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue), incoming, depth, smoothed),
-                                                         incomingCycleSamples);
+                                                         incomingCycleSamples)
+                                  + bend;
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
         incomingGains[i] = incomingGain;
         history.push ((gain + incomingGain) / 2.0f);

@@ -3,6 +3,7 @@
 #include "dsp/CurveExchange.h"
 #include "dsp/GainHistory.h"
 #include "dsp/LFO.h"
+#include "dsp/TriggeredPump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -63,6 +64,16 @@ public:
     static constexpr double largestDriftCorrection = 0.1;
     // "FlushOffset" glides to a new value over this time.
     static constexpr double offsetGlideSeconds = 0.25;
+
+    // True when "FlushTrigger" asks for cycles started by triggers rather than the grid.
+    bool isTriggered() const noexcept;
+    // A trigger at `sample` of the next block, its cycle `depthFactor` as deep. A
+    // positive "FlushOffset" delays it (into later blocks if need be); a trigger cannot
+    // be moved earlier without latency, so a negative offset plays it where it is.
+    void trigger (int sample, float depthFactor) noexcept;
+    const TriggeredPump& getTriggeredPump() const noexcept { return triggered; }
+    // The mode switch's glide between the grid's and the triggers' gains.
+    static constexpr double modeGlideSeconds = 0.01;
 
     // The clock's position in beats at the start of the next block.
     double getClockBeat() const noexcept { return clock.beat; }
@@ -167,6 +178,11 @@ private:
     double noteBeatsOf (const PeriodSource& source) const noexcept;
     bool followsClock (const PeriodSource& source) const noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
+    void processTriggered (const juce::dsp::AudioBlock<float>& block, double hostBpm) noexcept;
+    // How far the grid's gain is bent towards the triggers' last one, per sample, while a
+    // switch back from triggers glides; 0 otherwise.
+    float bendFromTriggers (float gridGain) noexcept;
+    float lastTempoGain (int numSamples) const noexcept;
 
     juce::dsp::ProcessSpec spec {};
     double& bpm;
@@ -200,6 +216,13 @@ private:
     // a drawn step's ramp does at its steepest, so neither a new curve nor a segment
     // steeper than a step ever jumps.
     float runningShapeValue = 0.0f, incomingShapeValue = 0.0f;
+    juce::AudioParameterChoice* triggerParameter = nullptr;
+
+    TriggeredPump triggered;
+    bool wasTriggered = false;
+    float lastGain = 1.0f;
+    float modeGlideFrom = 0.0f; // difference to the grid's gain where the glide began
+    int modeGlideDone = 0, modeGlideLength = 0;
 
     BeatClock clock;
     Relock runningRelock, incomingRelock;

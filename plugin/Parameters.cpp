@@ -18,7 +18,8 @@ enum class Kind
     noteValue,
     noteFeel, // a choice among Parameters::noteFeels
     clockMode, // a choice among Parameters::clockModes
-    pumpShape  // a choice among Parameters::pumpShapes
+    pumpShape,  // a choice among Parameters::pumpShapes
+    triggerMode // a choice among Parameters::triggerModes
 };
 
 // How a value reads: in the host's parameter list, the generic editor and the window.
@@ -35,7 +36,10 @@ enum class Unit
     milliseconds, // "+12.0 ms", "-3.5 ms", "0.0 ms": the sign says which way the pump moves
     noteFeel,  // "Straight", "Dotted", "Triplet"
     clockMode, // "Song", "Restart", "Free"
-    pumpShape  // "Classic", "Drawn"
+    pumpShape,   // "Classic", "Drawn"
+    triggerMode, // "Tempo", "MIDI", "Side-chain", "Input"
+    midiNote,  // "Any" for -1, else the note number: "36"
+    duration   // "100 ms": a length of time, never signed
 };
 
 struct Row
@@ -73,6 +77,11 @@ const Row table[] {
     { mixParam,                 "Mix",                   Kind::number,     0.0f,    100.0f,   1.0f,  100.0f,   Unit::wholePercent },
     { matchParam,               "Loudness Match",        Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     Unit::onOff },
     { shapeParam,               "Shape",                 Kind::pumpShape,  0.0f,    1.0f,     1.0f,  0.0f,     Unit::pumpShape },
+    { triggerParam,             "Trigger",               Kind::triggerMode, 0.0f,   3.0f,     1.0f,  0.0f,     Unit::triggerMode },
+    { triggerNoteParam,         "Trigger Note",          Kind::number,    -1.0f,    127.0f,   1.0f, -1.0f,     Unit::midiNote },
+    { velocityParam,            "Velocity",              Kind::number,     0.0f,    1.0f,     0.01f, 0.0f,     Unit::percent },
+    { thresholdParam,           "Threshold",             Kind::number,    -60.0f,   0.0f,     0.1f, -24.0f,    Unit::decibels },
+    { holdOffParam,             "Hold-Off",              Kind::number,     10.0f,   1000.0f,  1.0f,  100.0f,   Unit::duration },
 };
 
 const Row* rowOf (const juce::String& id)
@@ -184,6 +193,12 @@ juce::String format (Unit unit, double value)
             return clockModes[juce::jlimit (0, clockModes.size() - 1, juce::roundToInt (value))];
         case Unit::pumpShape:
             return pumpShapes[juce::jlimit (0, pumpShapes.size() - 1, juce::roundToInt (value))];
+        case Unit::triggerMode:
+            return triggerModes[juce::jlimit (0, triggerModes.size() - 1, juce::roundToInt (value))];
+        case Unit::midiNote:
+            return juce::roundToInt (value) < 0 ? juce::String ("Any") : juce::String (juce::roundToInt (value));
+        case Unit::duration:
+            return juce::String (juce::roundToInt (value)) + " ms";
         case Unit::none:
             break;
     }
@@ -204,9 +219,15 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
         return std::nullopt;
     }
 
-    if (unit == Unit::noteFeel || unit == Unit::clockMode || unit == Unit::pumpShape)
+    if (unit == Unit::midiNote && text == "any")
+        return -1.0;
+
+    if (unit == Unit::noteFeel || unit == Unit::clockMode || unit == Unit::pumpShape || unit == Unit::triggerMode)
     {
-        const auto& names = unit == Unit::noteFeel ? noteFeels : unit == Unit::clockMode ? clockModes : pumpShapes;
+        const auto& names = unit == Unit::noteFeel    ? noteFeels
+                            : unit == Unit::clockMode ? clockModes
+                            : unit == Unit::pumpShape ? pumpShapes
+                                                      : triggerModes;
 
         for (int index = 0; index < names.size(); ++index)
             if (text == names[index].toLowerCase() || text == juce::String (index))
@@ -248,7 +269,10 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
                 return value * 1000.0;
             return std::nullopt;
         case Unit::milliseconds:
+        case Unit::duration:
             return suffix.isEmpty() || suffix == "ms" ? std::optional<double> (value) : std::nullopt;
+        case Unit::midiNote:
+            return suffix.isEmpty() ? std::optional<double> (value) : std::nullopt;
         case Unit::none:
             return suffix.isEmpty() ? std::optional<double> (value) : std::nullopt;
         case Unit::onOff:
@@ -256,6 +280,7 @@ std::optional<double> parse (Unit unit, const juce::String& typed)
         case Unit::noteFeel:
         case Unit::clockMode:
         case Unit::pumpShape:
+        case Unit::triggerMode:
             break;
     }
 
@@ -373,6 +398,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
             return std::make_unique<NamedChoiceParameter> (row, clockModes);
         case Kind::pumpShape:
             return std::make_unique<NamedChoiceParameter> (row, pumpShapes);
+        case Kind::triggerMode:
+            return std::make_unique<NamedChoiceParameter> (row, triggerModes);
         case Kind::number:
             break;
     }

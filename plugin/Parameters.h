@@ -32,6 +32,11 @@ inline const juce::Identifier clockParam { "FlushClock" };
 inline const juce::Identifier mixParam { "FlushMix" };
 inline const juce::Identifier matchParam { "FlushMatch" };
 inline const juce::Identifier shapeParam { "FlushShape" };
+inline const juce::Identifier triggerParam { "FlushTrigger" };
+inline const juce::Identifier triggerNoteParam { "FlushTriggerNote" };
+inline const juce::Identifier velocityParam { "FlushVelocity" };
+inline const juce::Identifier thresholdParam { "FlushThreshold" };
+inline const juce::Identifier holdOffParam { "FlushHoldOff" };
 
 // Note values of one pump cycle in tempo-synchronised mode, shortest first.
 inline const juce::StringArray choices { "1/32", "1/16", "1/8", "1/4", "1/2", "1", "2", "4", "8" };
@@ -51,6 +56,18 @@ enum class PumpShape
 {
     classic,
     drawn
+};
+
+// What starts a pump cycle: the tempo grid, MIDI note-ons, or kicks detected on the
+// side-chain or on the input itself.
+inline const juce::StringArray triggerModes { "Tempo", "MIDI", "Side-chain", "Input" };
+
+enum class TriggerMode
+{
+    tempo,
+    midi,
+    sideChain,
+    input
 };
 
 enum class ClockMode

@@ -62,7 +62,8 @@ std::string_view xmlTextOfStateBlock (const void* data, int sizeInBytes)
 BrevantAudioProcessor::BrevantAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
       parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()),
       pumper (parameters, bpm, isPlaying, ppqPosition)
 {
@@ -77,6 +78,11 @@ BrevantAudioProcessor::BrevantAudioProcessor()
     compressorSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::compswParam);
     mixPercent = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::mixParam);
     matchSwitch = Parameters::find<juce::AudioParameterBool> (parameters, Parameters::matchParam);
+    triggerMode = Parameters::find<juce::AudioParameterChoice> (parameters, Parameters::triggerParam);
+    triggerNote = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::triggerNoteParam);
+    velocityAmount = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::velocityParam);
+    thresholdDecibels = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::thresholdParam);
+    holdOffMilliseconds = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::holdOffParam);
 
     parameters.state.addListener (&drawnCurveFollower);
     drawnCurveFollower.update();
@@ -124,7 +130,19 @@ bool BrevantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
 
-    return layouts.getMainInputChannelSet() == output;
+    if (layouts.getMainInputChannelSet() != output)
+        return false;
+
+    // The side-chain is optional: off, mono or stereo, whatever the main buses are.
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sideChain = layouts.getChannelSet (true, 1);
+
+        if (! sideChain.isDisabled() && sideChain != juce::AudioChannelSet::mono() && sideChain != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
 }
 
 void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
@@ -170,6 +188,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     midHighCutoff.reset (sampleRate, crossoverGlideSeconds);
 
     hostTransport.prepare (sampleRate);
+    kickDetector.prepare (sampleRate);
     reset();
 }
 
@@ -188,6 +207,9 @@ void BrevantAudioProcessor::reset()
     firstBlockAfterPreparation = true;
     powerFadeSettled = false;
 
+    kickDetector.reset();
+    lastDetectorSource = -1;
+
     hostTransport.reset();
     const HostTransport::Block noTransport;
     bpm = noTransport.bpm;
@@ -197,7 +219,7 @@ void BrevantAudioProcessor::reset()
     hostIsPlaying.store (false, std::memory_order_relaxed);
 }
 
-void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // Followed even while switched off, so that a transport carried forward between the
     // host's reports stays on the beat when the pump is switched back on.
@@ -206,8 +228,11 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! isPrepared)
         return;
 
-    const auto numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels(), maximumChannels);
+    const auto numChannels = juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels(), maximumChannels);
     const auto numSamples = buffer.getNumSamples();
+
+    // Before the power switch: triggers keep their timing while the pump is faded out.
+    collectTriggers (buffer, midi, numSamples);
 
     // Grows only for a block larger than prepared.
     if ((int) displayDetails.size() < numSamples)
@@ -230,7 +255,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     juce::ScopedNoDenormals noDenormals;
 
-    const auto numInputChannels = getTotalNumInputChannels();
+    const auto numInputChannels = getMainBusNumInputChannels();
 
     for (auto channel = numInputChannels; channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
@@ -284,6 +309,59 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     meterOutput (buffer, numChannels, numSamples);
     noteMagnitudes (buffer, numChannels, numSamples, DetailSide::output);
     pushDetails (numSamples);
+}
+
+void BrevantAudioProcessor::collectTriggers (const juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    using Parameters::TriggerMode;
+    const auto mode = (TriggerMode) triggerMode->getIndex();
+
+    if (mode == TriggerMode::tempo || numSamples <= 0)
+        return;
+
+    if (mode == TriggerMode::midi)
+    {
+        const auto note = juce::roundToInt (triggerNote->get());
+        const auto amount = juce::jlimit (0.0f, 1.0f, velocityAmount->get());
+
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+
+            if (! message.isNoteOn() || (note >= 0 && message.getNoteNumber() != note))
+                continue;
+
+            const auto velocity = (float) message.getVelocity() / 127.0f;
+            pumper.trigger (juce::jlimit (0, numSamples - 1, metadata.samplePosition), 1.0f - amount * (1.0f - velocity));
+        }
+
+        return;
+    }
+
+    // A new source starts the detector afresh, so what it heard from the other one
+    // cannot fire it.
+    if (std::exchange (lastDetectorSource, (int) mode) != (int) mode)
+        kickDetector.reset();
+
+    kickDetector.setThresholdDecibels (thresholdDecibels->get());
+    kickDetector.setHoldOffMilliseconds (holdOffMilliseconds->get());
+
+    // The side-chain's channels follow the main input's in the buffer; without a
+    // side-chain (the host offers none, or leaves it off) there is nothing to hear.
+    const auto sideChain = mode == TriggerMode::sideChain;
+    const auto first = sideChain ? getMainBusNumInputChannels() : 0;
+    const auto count = juce::jmin (sideChain ? getChannelCountOfBus (true, 1) : getMainBusNumInputChannels(),
+                                   buffer.getNumChannels() - first, maximumChannels);
+
+    if (count <= 0)
+        return;
+
+    std::array<const float*, maximumChannels> channels {};
+
+    for (int channel = 0; channel < count; ++channel)
+        channels[(size_t) channel] = buffer.getReadPointer (first + channel);
+
+    kickDetector.process (channels.data(), count, numSamples, [this] (int sample) { pumper.trigger (sample, 1.0f); });
 }
 
 void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/BandCompressor.h"
 #include "dsp/EnvelopeFollower.h"
+#include "dsp/KickDetector.h"
 #include "dsp/LoudnessMatch.h"
 #include "dsp/Pumper.h"
 #include "dsp/SwitchFade.h"
@@ -49,7 +50,7 @@ public:
     bool hasEditor() const override { return true; }
 
     const juce::String getName() const override { return "Plindo2"; }
-    bool acceptsMidi() const override { return false; }
+    bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
@@ -105,6 +106,9 @@ private:
     std::atomic<int> currentProgram { 0 };
 
     void updateTransport (int numSamples);
+    // Hands the pump this block's triggers: MIDI note-ons, or kicks found on the
+    // side-chain or the input, whichever "FlushTrigger" names.
+    void collectTriggers (const juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
     // Moves the power switch's fade; false once the switch is off and its fade is done,
     // when the block passes untouched.
     bool followPowerSwitch();
@@ -153,6 +157,14 @@ private:
     juce::AudioParameterBool* compressorSwitch = nullptr;
     juce::AudioParameterFloat* mixPercent = nullptr;
     juce::AudioParameterBool* matchSwitch = nullptr;
+    juce::AudioParameterChoice* triggerMode = nullptr;
+    juce::AudioParameterFloat* triggerNote = nullptr;
+    juce::AudioParameterFloat* velocityAmount = nullptr;
+    juce::AudioParameterFloat* thresholdDecibels = nullptr;
+    juce::AudioParameterFloat* holdOffMilliseconds = nullptr;
+
+    KickDetector kickDetector;
+    int lastDetectorSource = -1; // the trigger mode the detector last listened for
 
     // The switches fade between their two signals instead of stepping.
     SwitchFade powerFade, compressorFade;

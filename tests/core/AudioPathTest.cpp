@@ -235,7 +235,51 @@ TEST (AudioPath, RefusesLayoutsOtherThanMatchingMonoOrStereo)
         SCOPED_TRACE (c.input.getDescription() + " -> " + c.output.getDescription());
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.input);
+        layout.inputBuses.add (Set::disabled()); // the side-chain, off
         layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
+    }
+}
+
+// The side-chain is optional: off, mono or stereo beside either main layout, and on
+// by itself it makes no layout legal.
+TEST (AudioPath, SideChainIsOffMonoOrStereoBesideAnySupportedMainLayout)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set main, sideChain;
+        bool accepted;
+    };
+    const Case cases[] {
+        { Set::stereo(), Set::disabled(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), true },
+        { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::disabled(), true },
+        { Set::stereo(), Set::quadraphonic(), false },
+        { Set::stereo(), Set::create5point1(), false },
+        { Set::quadraphonic(), Set::stereo(), false },
+    };
+
+    BrevantAudioProcessor processor;
+    ASSERT_EQ (processor.getBusCount (true), 2);
+    EXPECT_EQ (processor.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (processor.getBus (true, 1)->isEnabledByDefault());
+
+    // What a wrapper that enables every bus asks for first.
+    auto everyBus = processor.getBusesLayout();
+    everyBus.inputBuses.getReference (1) = processor.getBus (true, 1)->getDefaultLayout();
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (everyBus));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.main.getDescription() + " + side-chain " + c.sideChain.getDescription());
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.main);
+        layout.inputBuses.add (c.sideChain);
+        layout.outputBuses.add (c.main);
         EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted);
     }
 }

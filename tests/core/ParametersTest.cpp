@@ -37,6 +37,11 @@ const ExpectedParameter expectedParameters[] {
     { "FlushMix", "Mix", "float", 0, 100, 1, 100 },
     { "FlushMatch", "Loudness Match", "bool", 0, 1, 1, 0 },
     { "FlushShape", "Shape", "choice", 0, 1, 1, 0 },
+    { "FlushTrigger", "Trigger", "choice", 0, 3, 1, 0 },
+    { "FlushTriggerNote", "Trigger Note", "float", -1, 127, 1, -1 },
+    { "FlushVelocity", "Velocity", "float", 0, 1, 0.01f, 0 },
+    { "FlushThreshold", "Threshold", "float", -60, 0, 0.1f, -24 },
+    { "FlushHoldOff", "Hold-Off", "float", 10, 1000, 1, 100 },
 };
 } // namespace
 
@@ -353,4 +358,50 @@ TEST (Parameters, ShapeReadsAsHostsShowIt)
 
     EXPECT_EQ (Parameters::textForValue (Parameters::shapeParam, 1.0), "Drawn");
     EXPECT_EQ (Parameters::valueForText (Parameters::shapeParam, "Classic"), 0.0);
+}
+
+TEST (Parameters, TriggerParametersReadAsHostsShowThem)
+{
+    BrevantAudioProcessor processor;
+    auto* mode = processor.parameters.getParameter ("FlushTrigger");
+    auto* note = processor.parameters.getParameter ("FlushTriggerNote");
+    auto* velocity = processor.parameters.getParameter ("FlushVelocity");
+    auto* threshold = processor.parameters.getParameter ("FlushThreshold");
+    auto* holdOff = processor.parameters.getParameter ("FlushHoldOff");
+    ASSERT_TRUE (mode != nullptr && note != nullptr && velocity != nullptr && threshold != nullptr && holdOff != nullptr);
+
+    struct TextCase
+    {
+        juce::AudioProcessorParameter* parameter;
+        float value; // in the parameter's units
+        const char* text;
+    };
+
+    const TextCase texts[] = {
+        { mode, 0, "Tempo" }, { mode, 1, "MIDI" }, { mode, 2, "Side-chain" }, { mode, 3, "Input" },
+        { note, -1, "Any" }, { note, 0, "0" }, { note, 36, "36" }, { note, 127, "127" },
+        { velocity, 0, "0%" }, { velocity, 0.5f, "50%" }, { velocity, 1, "100%" },
+        { threshold, -24, "-24.0 dB" }, { threshold, -60, "-60.0 dB" }, { threshold, 0, "0.0 dB" },
+        { holdOff, 100, "100 ms" }, { holdOff, 10, "10 ms" }, { holdOff, 1000, "1000 ms" },
+    };
+
+    for (const auto& c : texts)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (c.parameter);
+        EXPECT_EQ (c.parameter->getText (ranged->convertTo0to1 (c.value), 100), c.text);
+        EXPECT_NEAR (ranged->convertFrom0to1 (c.parameter->getValueForText (c.text)), c.value, 1.0e-4f) << c.text;
+    }
+
+    // Typed in other ways, and beyond the range.
+    auto read = [] (juce::AudioProcessorParameter* parameter, const char* text) {
+        return dynamic_cast<juce::RangedAudioParameter*> (parameter)->convertFrom0to1 (parameter->getValueForText (text));
+    };
+
+    EXPECT_FLOAT_EQ (read (mode, "side-chain"), 2.0f);
+    EXPECT_FLOAT_EQ (read (mode, "3"), 3.0f);
+    EXPECT_FLOAT_EQ (read (note, "any"), -1.0f);
+    EXPECT_FLOAT_EQ (read (note, "200"), 127.0f);
+    EXPECT_FLOAT_EQ (read (holdOff, "5 ms"), 10.0f);
+    EXPECT_FLOAT_EQ (read (holdOff, "250ms"), 250.0f);
+    EXPECT_FLOAT_EQ (read (threshold, "-30 dB"), -30.0f);
 }

@@ -95,6 +95,11 @@ inline bool setChannelLayout (BrevantAudioProcessor& processor, int numChannels)
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
+
+    // The optional side-chain stays off.
+    for (int bus = 1; bus < processor.getBusCount (true); ++bus)
+        layout.inputBuses.add (juce::AudioChannelSet::disabled());
+
     return processor.setBusesLayout (layout);
 }
 } // namespace testsupport

@@ -144,3 +144,75 @@ TEST (RealtimeAllocation, ProcessingAllocatesNothingAtThePreparedBlockSize)
         processor.setPlayHead (nullptr);
     }
 }
+
+TEST (RealtimeAllocation, TriggersAllocateNothing)
+{
+    constexpr int blockSize = 512;
+
+    struct Scenario
+    {
+        const char* name;
+        Parameters::TriggerMode mode;
+        bool sideChain;
+        bool switchModes;
+    };
+
+    const Scenario scenarios[] {
+        { "MIDI notes in every block", Parameters::TriggerMode::midi, false, false },
+        { "kicks on the input", Parameters::TriggerMode::input, false, false },
+        { "kicks on the side-chain", Parameters::TriggerMode::sideChain, true, false },
+        { "switching between every mode", Parameters::TriggerMode::midi, true, true },
+    };
+
+    for (const auto& scenario : scenarios)
+    {
+        SCOPED_TRACE (scenario.name);
+        BrevantAudioProcessor processor;
+
+        if (scenario.sideChain)
+        {
+            auto layout = processor.getBusesLayout();
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+            ASSERT_TRUE (processor.setBusesLayout (layout));
+        }
+
+        processor.prepareToPlay (48000.0, blockSize);
+        setParameter (processor, Parameters::triggerParam, (float) scenario.mode);
+        setParameter (processor, Parameters::holdOffParam, 10.0f);
+        setParameter (processor, Parameters::offsetParam, 30.0f); // triggers wait across blocks
+
+        // Bursts low enough to count as kicks, several per block.
+        const auto numChannels = processor.getTotalNumInputChannels();
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        block.clear();
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < blockSize; start += 128)
+        {
+            for (int i = 0; i < 64; ++i)
+                for (int channel = 0; channel < numChannels; ++channel)
+                    block.setSample (channel, start + i, 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 60.0 * i / 48000.0));
+
+            midi.addEvent (juce::MidiMessage::noteOn (1 + start / 128, 36, (juce::uint8) 100), start + 3);
+        }
+
+        juce::AudioBuffer<float> work (numChannels, blockSize);
+        auto runBlock = [&] {
+            for (int channel = 0; channel < numChannels; ++channel)
+                work.copyFrom (channel, 0, block, channel, 0, blockSize);
+            processor.processBlock (work, midi);
+        };
+
+        runBlock();
+
+        allocations::Scope counter;
+        for (int index = 1; index < 40; ++index)
+        {
+            if (scenario.switchModes)
+                processor.parameters.getParameter ("FlushTrigger")->setValue ((float) (index % 4) / 3.0f);
+            runBlock();
+        }
+
+        EXPECT_EQ (counter.count(), 0);
+    }
+}

@@ -1113,3 +1113,91 @@ TEST (RenderToolWithPump, DipsFollowTheReportedTransport)
         EXPECT_GE (beatsChecked, 3);
     }
 }
+
+// The side-chain and MIDI files reach the processor at their times: on the side-chain's
+// kicks and on the notes' beats the pump dips, elsewhere it rests.
+TEST (RenderToolWithPump, SideChainAndMidiFilesTriggerTheirCycles)
+{
+    const auto sampleRate = 48000.0;
+    const auto numSamples = 3 * (int) sampleRate;
+    const std::vector<double> kickSeconds { 1.2, 1.9, 2.6 };
+    const std::vector<double> noteBeats { 2.5, 4.0, 5.25 }; // at 120 bpm: 1.25, 2.0 and 2.625 s
+
+    TempFolder temp;
+    juce::AudioBuffer<float> tone (1, numSamples), kicks (1, numSamples);
+    kicks.clear();
+
+    for (int i = 0; i < numSamples; ++i)
+        tone.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+    for (const auto start : kickSeconds)
+        for (int i = 0; i < (int) (0.2 * sampleRate); ++i)
+        {
+            const auto t = i / sampleRate;
+            kicks.setSample (0, (int) (start * sampleRate) + i, 0.7f * (float) (std::exp (-t / 0.1) * std::sin (juce::MathConstants<double>::twoPi * 60.0 * t)));
+        }
+
+    writeWav (temp / "tone.wav", tone, sampleRate);
+    writeWav (temp / "kicks.wav", kicks, sampleRate);
+
+    juce::MidiFile midiFile;
+    midiFile.setTicksPerQuarterNote (960);
+    juce::MidiMessageSequence track;
+
+    for (const auto beat : noteBeats)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), beat * 960.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 36), beat * 960.0 + 100.0);
+    }
+
+    midiFile.addTrack (track);
+    {
+        juce::FileOutputStream stream (temp / "notes.mid");
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (midiFile.writeTo (stream));
+    }
+
+    struct Case
+    {
+        juce::StringArray options;
+        std::vector<double> expectedSeconds;
+    };
+
+    std::vector<double> noteSeconds;
+
+    for (const auto beat : noteBeats)
+        noteSeconds.push_back (beat * 0.5);
+
+    const Case cases[] {
+        { { "--set", "FlushTrigger=Side-chain", "--sidechain", (temp / "kicks.wav").getFullPathName() }, kickSeconds },
+        { { "--set", "FlushTrigger=MIDI", "--midi", (temp / "notes.mid").getFullPathName() }, noteSeconds },
+        { { "--set", "FlushTrigger=MIDI" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.options.joinIntoString (" "));
+        auto args = c.options;
+        args.addArray ({ "--bpm", "120", "--set", "FlushDepth=0.8", "--set", "TimeRateSync=1/8", (temp / "tone.wav").getFullPathName(),
+                         (temp / "out.wav").getFullPathName() });
+        const auto run = runWith (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto output = readAudio (temp / "out.wav");
+        ASSERT_TRUE (output.has_value());
+
+        auto level = [&] (double fromSeconds, double toSeconds) {
+            const auto from = (int) (fromSeconds * sampleRate), length = (int) ((toSeconds - fromSeconds) * sampleRate);
+            return rms (output->samples, from, length) / rms (tone, from, length);
+        };
+
+        for (const auto at : c.expectedSeconds)
+        {
+            EXPECT_GT (level (at - 0.03, at - 0.005), 0.9) << "before " << at;
+            EXPECT_LT (level (at + 0.002, at + 0.006), 0.35) << "dip at " << at;
+        }
+
+        // Away from every trigger it rests at unity.
+        for (const auto at : { 1.05, 1.6, 2.35 })
+            EXPECT_GT (level (at, at + 0.05), 0.9) << "rest at " << at;
+    }
+}

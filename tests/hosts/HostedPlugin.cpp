@@ -74,7 +74,7 @@ juce::File bundleOf (Format format)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error,
-                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing)
+                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing, bool withSideChain)
 {
     const auto bundle = bundleOf (format);
 
@@ -99,6 +99,16 @@ std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRat
     if (instance != nullptr)
     {
         instance->enableAllBuses();
+
+        if (! withSideChain && instance->getBusCount (true) > 1)
+        {
+            auto layout = instance->getBusesLayout();
+
+            for (int bus = 1; bus < layout.inputBuses.size(); ++bus)
+                layout.inputBuses.getReference (bus) = juce::AudioChannelSet::disabled();
+
+            instance->setBusesLayout (layout); // an LV2 keeps its ports: refused there
+        }
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
 
         if (beforePreparing != nullptr)

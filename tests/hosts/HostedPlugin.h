@@ -26,9 +26,12 @@ juce::File bundleOf (Format format);
 
 // A new instance, prepared at `sampleRate` and `blockSize`; on failure nullptr and the
 // reason in `error`. `beforePreparing`, when given, gets the instance first: what a host
-// does between loading a plug-in and starting to play.
+// does between loading a plug-in and starting to play. The side-chain bus is on only when
+// asked for where the format lets a host choose (VST3); an LV2's ports are all there, and
+// a host that leaves the side-chain's unconnected feeds it silence.
 std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize, juce::String& error,
-                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing = {});
+                                                 const std::function<void (juce::AudioPluginInstance&)>& beforePreparing = {},
+                                                 bool withSideChain = false);
 
 // Runs the message loop for a while, as a host's main thread would between events.
 void pumpMessages (int milliseconds);

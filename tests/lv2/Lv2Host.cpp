@@ -170,6 +170,10 @@ Instance::Instance (World& w, const std::string& uri, double sampleRate, uint32_
         {
             auto& buffers = isInput ? audioIn : audioOut;
             buffers.emplace_back (maximumBlockSize, 0.0f);
+
+            if (isInput)
+                audioInPorts.push_back (index);
+
             lilv_instance_connect_port (instance, index, buffers.back().data());
         }
         else if (lilv_port_is_a (plugin, port, atomClass))
@@ -348,5 +352,9 @@ void Instance::writePosition (LV2_Atom_Forge& f, const Position& position)
     }
 
     lv2_atom_forge_pop (&f, &frame);
+}
+void Instance::disconnectInput (int channel)
+{
+    lilv_instance_connect_port (instance, audioInPorts[(size_t) channel], nullptr);
 }
 } // namespace lv2host

@@ -85,6 +85,9 @@ public:
     void process (uint32_t numFrames);
 
     float* input (int channel) { return audioIn[(size_t) channel].data(); }
+    int numInputs() const { return (int) audioIn.size(); }
+    // Leaves an audio input unconnected (a null buffer), as hosts may an optional port.
+    void disconnectInput (int channel);
     const float* output (int channel) const { return audioOut[(size_t) channel].data(); }
 
     // The patch:Set messages of the last run, in order.
@@ -119,6 +122,7 @@ private:
     const LilvPlugin* plugin = nullptr;
 
     std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<uint32_t> audioInPorts;
     std::vector<float> controlValues;
     std::vector<uint64_t> atomIn, atomOut; // 8-byte aligned sequences
     LV2_Atom_Forge forge;

@@ -16,7 +16,7 @@
 namespace
 {
 // The plug-in's parameters: this program links none of its code to count them.
-constexpr size_t parameterCount = 23;
+constexpr size_t parameterCount = 28;
 
 constexpr const char* pluginUri = PLINDO2_LV2_URI;
 constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
@@ -120,6 +120,7 @@ TEST_F (Lv2Plugin, ScalePointsCarryTheValuesThatSelectThem)
         { "FlushNoteFeel", { "Straight", "Dotted", "Triplet" } },
         { "FlushClock", { "Song", "Restart", "Free" } },
         { "FlushMatch", { "Off", "On" } },
+        { "FlushTrigger", { "Tempo", "MIDI", "Side-chain", "Input" } },
     };
 
     for (const auto& [id, labels] : expectedLabels)
@@ -632,4 +633,53 @@ TEST_F (Lv2Plugin, PumpsOnTheBeatInLv2benchWithAndWithoutTimeBeat)
     const auto resting = renderWithLv2bench (lv2bench, "--time every --speed 0", "FlushSyncOn=1 TimeRateSync=3 FlushDepth=0.8", folder + "/resting.wav");
     ASSERT_FALSE (resting.empty());
     EXPECT_LT (pumpmeasure::measure (dry, resting, 48000.0, 1.0).depthDecibels, 0.5);
+}
+
+// The side-chain's ports are marked as one (hosts map a side-chain to them only then) and
+// optional; left unconnected, they are silence and the main signal plays on.
+TEST_F (Lv2Plugin, SideChainPortsAreMarkedOptionalAndMayStayUnconnected)
+{
+    const auto* plugin = world.plugin (pluginUri);
+    ASSERT_NE (plugin, nullptr);
+    auto* audioClass = world.uri (LV2_CORE__AudioPort);
+    auto* inputClass = world.uri (LV2_CORE__InputPort);
+    auto* sideChain = world.uri ("http://lv2plug.in/ns/lv2core#isSideChain");
+    auto* optional = world.uri (LV2_CORE__connectionOptional);
+    std::vector<bool> marked, optionalPorts;
+
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+
+        if (lilv_port_is_a (plugin, port, audioClass) && lilv_port_is_a (plugin, port, inputClass))
+        {
+            marked.push_back (lilv_port_has_property (plugin, port, sideChain));
+            optionalPorts.push_back (lilv_port_has_property (plugin, port, optional));
+        }
+    }
+
+    EXPECT_EQ (marked, (std::vector<bool> { false, false, true, true }));
+    EXPECT_EQ (optionalPorts, (std::vector<bool> { false, false, true, true }));
+
+    lv2host::Instance instance (world, pluginUri, 48000.0, 512);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_EQ (instance.numInputs(), 4);
+    instance.disconnectInput (2);
+    instance.disconnectInput (3);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (uint32_t i = 0; i < 512; ++i)
+            instance.input (0)[i] = instance.input (1)[i] = 0.5f * (float) std::sin (0.05 * (block * 512 + (int) i));
+
+        instance.run (512);
+    }
+
+    auto energy = 0.0;
+
+    for (uint32_t i = 0; i < 512; ++i)
+        energy += (double) instance.output (0)[i] * instance.output (0)[i];
+
+    EXPECT_GT (energy, 1.0);
+    EXPECT_TRUE (std::isfinite (energy));
 }

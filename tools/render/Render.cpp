@@ -301,13 +301,17 @@ void applySettings (juce::AudioProcessor& processor, const std::vector<Parameter
     }
 }
 
-bool setChannelCount (juce::AudioProcessor& processor, int numChannels)
+// The main buses at `numChannels`; a side-chain (any input bus after the main one) at
+// `sideChainChannels`, or off for 0.
+bool setChannelCount (juce::AudioProcessor& processor, int numChannels, int sideChainChannels = 0)
 {
     const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
     auto layout = processor.getBusesLayout();
 
-    for (auto& bus : layout.inputBuses)
-        bus = channelSet;
+    for (int bus = 0; bus < layout.inputBuses.size(); ++bus)
+        layout.inputBuses.getReference (bus) = bus == 0 ? channelSet
+                                             : sideChainChannels > 0 ? juce::AudioChannelSet::canonicalChannelSet (sideChainChannels)
+                                                                     : juce::AudioChannelSet::disabled();
 
     for (auto& bus : layout.outputBuses)
         bus = channelSet;
@@ -324,6 +328,7 @@ juce::String describeChannels (int numChannels)
 struct Job
 {
     juce::File input, output;
+    juce::File sideChain, midiFile;
     juce::String presetName;
     juce::File presetFile;
     std::vector<ParameterSetting> settings;
@@ -473,7 +478,51 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     // install its factory presets and load the user's default preset (which a host's
     // message loop would have it do by now), and only then the preset and the parameter
     // values.
-    if (! setChannelCount (processor, numChannels))
+    std::unique_ptr<juce::AudioFormatReader> sideChainReader;
+    auto sideChainChannels = 0;
+
+    if (job.sideChain != juce::File())
+    {
+        sideChainReader.reset (job.sideChain.existsAsFile() ? formats.createReaderFor (job.sideChain) : nullptr);
+
+        if (sideChainReader == nullptr)
+            return fail (err, failed, "cannot read the side-chain file '" + job.sideChain.getFullPathName() + "'");
+
+        sideChainChannels = (int) sideChainReader->numChannels;
+
+        if (sideChainChannels < 1 || sideChainChannels > 2)
+            return fail (err, failed, "the side-chain file '" + job.sideChain.getFileName() + "' must be mono or stereo");
+
+        if (sideChainReader->sampleRate != sampleRate)
+            return fail (err, failed, "the side-chain file '" + job.sideChain.getFileName() + "' is at "
+                                          + juce::String (sideChainReader->sampleRate) + " Hz, INPUT at " + juce::String (sampleRate) + " Hz");
+
+        if (processor.getBusCount (true) < 2)
+            return fail (err, failed, "the processor has no side-chain input");
+    }
+
+    // Note-ons at their sample positions, the file's ticks taken as beats at the tempo.
+    std::vector<std::pair<juce::int64, juce::MidiMessage>> notes;
+
+    if (job.midiFile != juce::File())
+    {
+        juce::MidiFile midiFile;
+        juce::FileInputStream stream (job.midiFile);
+
+        if (! stream.openedOk() || ! midiFile.readFrom (stream) || midiFile.getTimeFormat() <= 0)
+            return fail (err, failed, "cannot read the MIDI file '" + job.midiFile.getFullPathName() + "' (a standard MIDI file in ticks per beat)");
+
+        const auto samplesPerTick = 60.0 * sampleRate / (job.bpm * midiFile.getTimeFormat());
+
+        for (int track = 0; track < midiFile.getNumTracks(); ++track)
+            for (const auto* event : *midiFile.getTrack (track))
+                if (event->message.isNoteOn())
+                    notes.emplace_back ((juce::int64) std::llround (event->message.getTimeStamp() * samplesPerTick), event->message);
+
+        std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    }
+
+    if (! setChannelCount (processor, numChannels, sideChainChannels))
         return fail (err, failed, "the processor does not accept " + describeChannels (numChannels) + " audio");
 
     RenderPlayHead playHead (sampleRate, job.bpm, job.startPpq, job.playing);
@@ -496,8 +545,9 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     if (showProgress)
         err << "rendering " << input.getFileName() << ":";
 
-    juce::AudioBuffer<float> buffer (numChannels, job.blockSize);
+    juce::AudioBuffer<float> buffer (numChannels + sideChainChannels, job.blockSize);
     juce::MidiBuffer midi;
+    size_t nextNote = 0;
     LevelMeter inputLevel, outputLevel;
     juce::int64 nonFiniteSamples = 0;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
@@ -514,8 +564,22 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
             break;
         }
 
+        juce::AudioBuffer<float> withSideChain (buffer.getArrayOfWritePointers(), numChannels + sideChainChannels, numSamples);
+
+        if (sideChainReader != nullptr)
+        {
+            // Past its end the reader fills silence.
+            juce::AudioBuffer<float> sideChainPart (buffer.getArrayOfWritePointers() + numChannels, sideChainChannels, numSamples);
+            sideChainReader->read (&sideChainPart, 0, numSamples, position, true, true);
+        }
+
+        midi.clear();
+
+        for (; nextNote < notes.size() && notes[nextNote].first < position + numSamples; ++nextNote)
+            midi.addEvent (notes[nextNote].second, (int) juce::jmax ((juce::int64) 0, notes[nextNote].first - position));
+
         inputLevel.measure (block);
-        processor.processBlock (block, midi);
+        processor.processBlock (withSideChain, midi);
         playHead.advance (numSamples);
         nonFiniteSamples += replaceNonFinite (block);
         outputLevel.measure (block);
@@ -716,6 +780,9 @@ int runRender (const juce::StringArray& args,
                                .getChildFile (options.input.getFileNameWithoutExtension() + outputSuffix + ".wav");
         job.bpm = options.bpm.value_or (defaultFileBpm);
     }
+
+    job.sideChain = options.sideChain;
+    job.midiFile = options.midiFile;
 
     job.settings.insert (job.settings.end(), options.settings.begin(), options.settings.end());
     return renderFile (*processor, job, out, err);

@@ -128,6 +128,16 @@ const std::vector<Option>& optionTable()
         { "--start-ppq", "BEATS", "Song position at the start, in quarter notes (default 0).", parseStartPpq },
         { "--stopped", nullptr, "Report a stopped transport (a tempo-synced pump then rests, unless FlushClock is Free).",
           [] (RenderOptions& o, const juce::String&) { o.playing = false; return juce::String(); } },
+        { "--sidechain", "FILE", "Feed FILE (mono or stereo, INPUT's sample rate) to the side-chain bus.",
+          [] (RenderOptions& o, const juce::String& v) {
+              o.sideChain = pathFromArgument (v);
+              return v.isEmpty() ? juce::String ("--sidechain needs a file") : juce::String();
+          } },
+        { "--midi", "FILE", "Play the note-ons of the standard MIDI file FILE at their times (at --bpm).",
+          [] (RenderOptions& o, const juce::String& v) {
+              o.midiFile = pathFromArgument (v);
+              return v.isEmpty() ? juce::String ("--midi needs a file") : juce::String();
+          } },
         { "--block", "N", "Block size handed to the processor (default 512; the last block may be shorter).", parseBlockSize },
         { "--out-dir", "DIR", "Folder for the output when its name is not given (created if missing).",
           [] (RenderOptions& o, const juce::String& v) { o.outputFolder = pathFromArgument (v); return juce::String(); } },

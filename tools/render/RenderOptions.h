@@ -35,6 +35,11 @@ struct RenderOptions
     juce::File output; // none: derive the name from the input, or use the demo's names
     juce::File outputFolder;
 
+    // Fed to the side-chain bus beside INPUT (same sample rate; shorter files end in
+    // silence), and note-ons played at their times at the tempo, none of them when empty.
+    juce::File sideChain;
+    juce::File midiFile;
+
     // At most one of these: a preset of the user's preset folder, or any preset file.
     // Loaded after the processor is prepared, before any setting. A name is "NAME",
     // found at any depth as the plug-in finds it, or "FOLDER/NAME", the preset NAME in

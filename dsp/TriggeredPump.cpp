@@ -1,0 +1,142 @@
+#include "dsp/TriggeredPump.h"
+
+#include <juce_core/juce_core.h>
+
+namespace
+{
+// Points searched for the shape's peak; the peak sits near mid-cycle and is flat there,
+// so this is within a fraction of a percent of the cycle.
+constexpr int peakSearchPoints = 256;
+} // namespace
+
+void TriggeredPump::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    attackGlideSamples = juce::jmax (1, juce::roundToInt (attackGlideSeconds * sampleRate));
+    restGlideSamples = juce::jmax (1, juce::roundToInt (restGlideSeconds * sampleRate));
+    reset();
+}
+
+void TriggeredPump::reset() noexcept
+{
+    firstPending = 0;
+    numPending = 0;
+    inCycle = false;
+    position = 0.0f;
+    depthFactor = 1.0f;
+    lastGain = 1.0f;
+    glideFrom = 1.0f;
+    glideDone = glideLength = 0;
+    playedShapeValue = 0.0f;
+}
+
+void TriggeredPump::startFrom (float gain) noexcept
+{
+    reset();
+    lastGain = gain;
+    startGlide (restGlideSamples);
+}
+
+void TriggeredPump::startGlide (int length) noexcept
+{
+    glideFrom = lastGain;
+    glideDone = 0;
+    glideLength = length;
+}
+
+void TriggeredPump::trigger (int sample, float factor) noexcept
+{
+    if (numPending == maximumPending)
+        return;
+
+    auto& slot = pending[(size_t) ((firstPending + numPending) % maximumPending)];
+    slot.sample = juce::jmax (0, sample);
+    slot.depthFactor = juce::jlimit (0.0f, 1.0f, factor);
+    ++numPending;
+}
+
+float TriggeredPump::shapeValueAt (const LFO::Shape& shape, const LFO::Cycle& cycle, const Drawn& drawn, float position) noexcept
+{
+    return drawn.curve != nullptr ? drawn.curve->valueAt (position / cycle.period, drawn.stepWidth) : LFO::shapeAt (shape, cycle, position);
+}
+
+void TriggeredPump::updateRestPosition (const LFO::Shape& shape, const LFO::Cycle& cycle, const Drawn& drawn) noexcept
+{
+    const std::array<float, 15> settings { shape.attackOneMinusBias, shape.attackBias, shape.attackWindow, shape.attackOffset,
+                                           shape.fadeInEnd, shape.releaseOneMinusBias, shape.releaseBias, shape.releaseWindow,
+                                           shape.releaseOffset, cycle.period, cycle.attackLength, cycle.blendStart, cycle.depthScale,
+                                           drawn.curve != nullptr ? 1.0f : 0.0f, (float) (drawn.generation & 0xffffff) };
+
+    if (settings == restFoundFor)
+        return;
+
+    restFoundFor = settings;
+    auto best = -1.0e9f;
+
+    for (int point = 0; point < peakSearchPoints; ++point)
+    {
+        const auto at = cycle.period * (float) point / (float) peakSearchPoints;
+        const auto value = shapeValueAt (shape, cycle, drawn, at);
+
+        if (value > best)
+        {
+            best = value;
+            restPosition = at;
+        }
+    }
+}
+
+void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment,
+                            const Drawn& drawn) noexcept
+{
+    updateRestPosition (shape, cycle, drawn);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto depth = gains[i];
+
+        while (numPending > 0 && pending[(size_t) firstPending].sample <= i)
+        {
+            depthFactor = pending[(size_t) firstPending].depthFactor;
+            firstPending = (firstPending + 1) % maximumPending;
+            --numPending;
+            inCycle = true;
+            position = 0.0f;
+            startGlide (attackGlideSamples);
+        }
+
+        if (inCycle && position >= restPosition)
+        {
+            inCycle = false;
+            startGlide (restGlideSamples);
+        }
+
+        auto target = 1.0f;
+
+        if (inCycle)
+        {
+            auto value = shapeValueAt (shape, cycle, drawn, position);
+
+            if (drawn.curve != nullptr)
+                value = playedShapeValue += juce::jlimit (-drawn.largestStep, drawn.largestStep, value - playedShapeValue);
+
+            target = 1.0f - depth * depthFactor * (1.0f - cycle.depthScale * value);
+            position += increment;
+        }
+
+        auto gain = target;
+
+        if (glideDone < glideLength)
+        {
+            ++glideDone;
+            const auto weight = 0.5f * (1.0f - std::cos (LFO::pi * (float) glideDone / (float) glideLength));
+            gain = glideFrom + weight * (target - glideFrom);
+        }
+
+        gains[i] = gain;
+        lastGain = gain;
+    }
+
+    for (int k = 0; k < numPending; ++k)
+        pending[(size_t) ((firstPending + k) % maximumPending)].sample -= numSamples;
+}
