@@ -49,7 +49,11 @@ public:
     // Writes `numSamples` gains. On entry `gains` holds the pump's depth for each sample;
     // `increment` is the cycle's advance per sample in the cycle's position units.
     void render (float* gains, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment,
-                 const Drawn& drawn = {}) noexcept;
+                 const Drawn& drawn) noexcept;
+    void render (float* gains, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment) noexcept
+    {
+        render (gains, numSamples, shape, cycle, increment, Drawn {});
+    }
 
     bool isInCycle() const noexcept { return inCycle; }
     float getLastGain() const noexcept { return lastGain; }
