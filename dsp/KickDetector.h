@@ -3,20 +3,29 @@
 #include <array>
 #include <cmath>
 
-// Finds kicks in a signal as it plays, without looking ahead. The low band (below about
-// 150 Hz) is compared with its own held peak of half a millisecond before: a kick is
-// where it has risen above that by more than the threshold. A kick's body rises that
-// fast; a bass note, whose low band is as loud but grows over several milliseconds, does
-// not, and a steady low tone never rises above its held peak. After a kick the detector
-// waits out the hold-off before it fires again.
+// Finds kicks in a signal as it plays, without looking ahead.
+//
+// A kick opens with a fast, loud burst between about 80 and 160 Hz (its pitch falls from
+// there into the sub-bass), so that band is what is listened to: a bass note sits mostly
+// below it, and a snare's body mostly above. Its level (a peak held for longer than half
+// a period of its lowest frequency, so a steady tone reads steady) must jump by more than
+// the threshold within half a millisecond and to more than a quarter above what it
+// was 4 ms before: a bass note grows too slowly for that, and a steady or beating low
+// tone never does. And the band must be louder than the hiss above 2 kHz at that moment,
+// which a snare's noise or a hi-hat fills and a kick's short click does not. After a kick
+// the detector waits out the hold-off before it fires again.
 class KickDetector
 {
 public:
-    static constexpr double lowBandHz = 150.0;
+    static constexpr double bandLowHz = 80.0;
+    static constexpr double bandHighHz = 160.0;
+    static constexpr double hissHz = 2000.0;
     static constexpr double riseWindowSeconds = 0.0005;
-    // Peaks are held longer than half a period of the lowest note, then released.
-    static constexpr double holdSeconds = 0.025;
-    static constexpr double releaseSeconds = 0.05;
+    static constexpr double growthWindowSeconds = 0.004;
+    static constexpr float growthRatio = 1.25f;
+    static constexpr double holdSeconds = 0.008;
+    static constexpr double releaseSeconds = 0.1;
+    static constexpr double hissReleaseSeconds = 0.03;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -49,40 +58,39 @@ public:
     bool step (float sample) noexcept;
 
 private:
-    static constexpr int maximumRiseWindow = 256;
+    // Long enough for the growth window at 192 kHz.
+    static constexpr int historyLength = 1024;
 
-    // A peak envelope that holds each peak for a while before it decays.
-    struct HeldPeak
+    // Direct form II transposed, in double precision: at high sample rates an 80 Hz
+    // section's poles sit too close to the unit circle for floats.
+    struct Biquad
     {
-        float value = 0.0f;
-        int held = 0;
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
 
-        void follow (float magnitude, int holdSamples, float release) noexcept
+        static Biquad lowPass (double hertz, double sampleRate) noexcept;
+        static Biquad highPass (double hertz, double sampleRate) noexcept;
+
+        double process (double x) noexcept
         {
-            if (magnitude >= value)
-            {
-                value = magnitude;
-                held = holdSamples;
-            }
-            else if (held > 0)
-            {
-                --held;
-            }
-            else
-            {
-                value *= release;
-            }
+            const auto y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
         }
+
+        void reset() noexcept { z1 = z2 = 0.0; }
     };
 
     double sampleRate = 44100.0;
-    // The low-pass biquad (direct form II transposed).
-    float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    HeldPeak envelope;
-    float release = 0.0f;
-    int holdSamples = 1;
-    std::array<float, maximumRiseWindow> history {};
-    int historyIndex = 0, riseWindow = 1;
+    Biquad bandFloor, bandCeiling, hissFilter;
+
+    float heldLevel = 0.0f, release = 0.0f;
+    int heldFor = 0, holdSamples = 1;
+    float hissLevel = 0.0f, hissRelease = 0.0f;
+
+    std::array<float, historyLength> history {};
+    int historyIndex = 0, riseWindow = 1, growthWindow = 1;
+
     float threshold = 0.063f;
     int holdOffSamples = 4410, sinceKick = 0;
 };

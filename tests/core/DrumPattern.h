@@ -28,6 +28,8 @@ struct Pattern
                              { 4.0, 1.5, 41.2 }, { 5.75, 0.75, 61.7 }, { 6.5, 1.0, 55.0 }, { 8.25, 0.5, 82.4 },
                              { 9.0, 1.5, 41.2 }, { 11.0, 0.5, 73.4 }, { 12.5, 1.0, 55.0 }, { 14.75, 1.0, 46.2 } };
     bool withKicks = true;
+    // A snare with more body, and a bass that starts harder and plays louder.
+    double snareBody = 0.25, bassAttackSeconds = 0.005, bassLevel = 0.25;
 
     int samplesPerBeat() const { return (int) std::lround (sampleRate * 60.0 / bpm); }
     int sampleOfBeat (double beat) const { return (int) std::lround (beat * sampleRate * 60.0 / bpm); }
@@ -69,7 +71,7 @@ struct Pattern
 
         for (const auto beat : snareBeats)
             add (sampleOfBeat (beat), 0.3, [&] (double t) {
-                return (float) (0.25 * std::exp (-t / 0.08) * std::sin (twoPi * 200.0 * t) + 0.35 * std::exp (-t / 0.06) * noise (random));
+                return (float) (snareBody * std::exp (-t / 0.08) * std::sin (twoPi * 200.0 * t) + 0.35 * std::exp (-t / 0.06) * noise (random));
             });
 
         for (double beat = 0.0; beat < beats; beat += 0.5)
@@ -87,9 +89,9 @@ struct Pattern
         {
             const auto seconds = note.length * 60.0 / bpm;
             add (sampleOfBeat (note.beat), seconds, [&] (double t) {
-                const auto attack = std::min (1.0, t / 0.005);
+                const auto attack = std::min (1.0, t / bassAttackSeconds);
                 const auto release = std::min (1.0, (seconds - t) / 0.01);
-                return (float) (0.25 * attack * release * std::sin (twoPi * note.hertz * t));
+                return (float) (bassLevel * attack * release * std::sin (twoPi * note.hertz * t));
             });
         }
 
