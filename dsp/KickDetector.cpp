@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 namespace
 {
 // Butterworth sections by the bilinear transform.
@@ -60,7 +62,7 @@ void KickDetector::reset() noexcept
     heldFor = 0;
     history.fill (0.0f);
     historyIndex = 0;
-    sinceKick = holdOffSamples;
+    sinceKick = std::numeric_limits<int>::max(); // long ago, whatever hold-off is set next
 }
 
 void KickDetector::setHoldOffMilliseconds (float milliseconds) noexcept

@@ -555,7 +555,12 @@ TEST (KickDetectorRates, FindsEveryKickOfTheMixAtCommonSampleRatesAndNothingElse
         detector.process (channels, 1, mix.getNumSamples(), [&] (int sample) { found.push_back (sample); });
 
         const auto kicks = pattern.kickSamples();
-        ASSERT_EQ (found.size(), kicks.size());
+        juce::String foundBeats;
+
+        for (const auto sample : found)
+            foundBeats << juce::String ((double) sample / pattern.samplesPerBeat(), 3) << " ";
+
+        ASSERT_EQ (found.size(), kicks.size()) << "found at beats " << foundBeats;
 
         for (size_t k = 0; k < kicks.size(); ++k)
         {
