@@ -44,12 +44,14 @@ void KickDetector::prepare (double newSampleRate) noexcept
     bandFloor = Biquad::highPass (nyquistSafe (bandLowHz), sampleRate);
     bandCeiling = Biquad::lowPass (nyquistSafe (bandHighHz), sampleRate);
     hissFilter = Biquad::highPass (nyquistSafe (hissHz), sampleRate);
+    subFilter = Biquad::lowPass (nyquistSafe (subBandHz), sampleRate);
 
     release = (float) std::exp (-1.0 / (releaseSeconds * sampleRate));
     hissRelease = (float) std::exp (-1.0 / (hissReleaseSeconds * sampleRate));
     holdSamples = juce::jmax (1, juce::roundToInt (holdSeconds * sampleRate));
     riseWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (riseWindowSeconds * sampleRate));
     growthWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (growthWindowSeconds * sampleRate));
+    subRiseWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (subRiseSeconds * sampleRate));
     reset();
 }
 
@@ -58,9 +60,12 @@ void KickDetector::reset() noexcept
     bandFloor.reset();
     bandCeiling.reset();
     hissFilter.reset();
-    heldLevel = hissLevel = 0.0f;
-    heldFor = 0;
-    history.fill (0.0f);
+    subFilter.reset();
+    band = {};
+    sub = {};
+    hissLevel = 0.0f;
+    bandHistory.fill (0.0f);
+    subHistory.fill (0.0f);
     historyIndex = 0;
     sinceKick = std::numeric_limits<int>::max(); // long ago, whatever hold-off is set next
 }
@@ -75,34 +80,26 @@ bool KickDetector::step (float sample) noexcept
     if (! std::isfinite (sample))
         sample = 0.0f;
 
-    const auto band = (float) std::abs (bandCeiling.process (bandFloor.process (sample)));
     const auto hiss = (float) std::abs (hissFilter.process (sample));
     hissLevel = hiss > hissLevel ? hiss : hissLevel * hissRelease;
+    band.follow ((float) std::abs (bandCeiling.process (bandFloor.process (sample))), holdSamples, release);
+    sub.follow ((float) std::abs (subFilter.process (sample)), holdSamples, release);
 
-    if (band >= heldLevel)
-    {
-        heldLevel = band;
-        heldFor = holdSamples;
-    }
-    else if (heldFor > 0)
-    {
-        --heldFor;
-    }
-    else
-    {
-        heldLevel *= release;
-    }
-
-    const auto levelAgo = [this] (int samples) { return history[(size_t) ((historyIndex + historyLength - samples) % historyLength)]; };
-    const auto rise = heldLevel - levelAgo (riseWindow);
-    const auto grew = heldLevel > growthRatio * levelAgo (growthWindow);
-    history[(size_t) historyIndex] = heldLevel;
+    const auto ago = [this] (const auto& history, int samples) {
+        return history[(size_t) ((historyIndex + historyLength - samples) % historyLength)];
+    };
+    const auto burst = band.level - ago (bandHistory, riseWindow) > threshold && band.level > growthRatio * ago (bandHistory, growthWindow)
+                       && band.level > hissLevel;
+    const auto subKick = sub.level > subRiseFactor * threshold && ago (subHistory, subRiseWindow) < threshold
+                         && sub.level > subOverHiss * hissLevel;
+    bandHistory[(size_t) historyIndex] = band.level;
+    subHistory[(size_t) historyIndex] = sub.level;
     historyIndex = (historyIndex + 1) % historyLength;
 
     if (sinceKick < holdOffSamples)
         ++sinceKick;
 
-    if (sinceKick >= holdOffSamples && rise > threshold && grew && heldLevel > hissLevel)
+    if (sinceKick >= holdOffSamples && (burst || subKick))
     {
         sinceKick = 0;
         return true;

@@ -3,23 +3,33 @@
 #include <array>
 #include <cmath>
 
-// Finds kicks in a signal as it plays, without looking ahead.
+// Finds kicks in a signal as it plays, without looking ahead. Two ways a kick shows:
 //
-// A kick opens with a fast, loud burst between about 80 and 160 Hz (its pitch falls from
-// there into the sub-bass), so that band is what is listened to: a bass note sits mostly
-// below it, and a snare's body mostly above. Its level (a peak held for longer than half
-// a period of its lowest frequency, so a steady tone reads steady) must jump by more than
-// the threshold within half a millisecond and to more than a quarter above what it
-// was 4 ms before: a bass note grows too slowly for that, and a steady or beating low
-// tone never does. And the band must be louder than the hiss above 2 kHz at that moment,
-// which a snare's noise or a hi-hat fills and a kick's short click does not. After a kick
-// the detector waits out the hold-off before it fires again.
+// Most kicks open with a fast, loud burst between about 80 and 160 Hz (their pitch falls
+// from there into the sub-bass), so that band is listened to first: a bass note sits
+// mostly below it, and a snare's body mostly above. Its level (a peak held for longer
+// than half a period of its lowest frequency, so a steady tone reads steady) must jump
+// by more than the threshold within half a millisecond and to more than a quarter above
+// what it was 4 ms before: a bass note grows too slowly for that, and a steady or beating
+// low tone never does.
+//
+// A kick made of a low sine alone (a sub kick) has no such burst; on its own, as on a
+// side-chain, it is found where the whole low band (below 150 Hz) climbs from under the
+// threshold to six times it within 2 ms. Within a mix it is heard as a bass note.
+//
+// Either way the low band must be louder than the hiss above 2 kHz at that moment (twice
+// as loud for a sub kick), which a snare's noise or a hi-hat fills and a kick's short
+// click does not. After a kick the detector waits out the hold-off before it fires again.
 class KickDetector
 {
 public:
     static constexpr double bandLowHz = 80.0;
     static constexpr double bandHighHz = 160.0;
     static constexpr double hissHz = 2000.0;
+    static constexpr double subBandHz = 150.0;
+    static constexpr double subRiseSeconds = 0.002;
+    static constexpr float subRiseFactor = 6.0f;
+    static constexpr float subOverHiss = 2.0f;
     static constexpr double riseWindowSeconds = 0.0005;
     static constexpr double growthWindowSeconds = 0.004;
     static constexpr float growthRatio = 1.25f;
@@ -82,14 +92,40 @@ private:
     };
 
     double sampleRate = 44100.0;
-    Biquad bandFloor, bandCeiling, hissFilter;
+    Biquad bandFloor, bandCeiling, hissFilter, subFilter;
 
-    float heldLevel = 0.0f, release = 0.0f;
-    int heldFor = 0, holdSamples = 1;
+    // A peak held for a while before it decays.
+    struct HeldPeak
+    {
+        float level = 0.0f;
+        int heldFor = 0;
+
+        void follow (float magnitude, int holdSamples, float release) noexcept
+        {
+            if (magnitude >= level)
+            {
+                level = magnitude;
+                heldFor = holdSamples;
+            }
+            else if (heldFor > 0)
+            {
+                --heldFor;
+            }
+            else
+            {
+                level *= release;
+            }
+        }
+    };
+
+    HeldPeak band, sub;
+    float release = 0.0f;
+    int holdSamples = 1;
     float hissLevel = 0.0f, hissRelease = 0.0f;
 
-    std::array<float, historyLength> history {};
-    int historyIndex = 0, riseWindow = 1, growthWindow = 1;
+    // The band's and the whole low band's held levels of the last samples.
+    std::array<float, historyLength> bandHistory {}, subHistory {};
+    int historyIndex = 0, riseWindow = 1, growthWindow = 1, subRiseWindow = 1;
 
     float threshold = 0.063f;
     int holdOffSamples = 4410, sinceKick = 0;

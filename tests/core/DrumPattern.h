@@ -30,6 +30,9 @@ struct Pattern
     bool withKicks = true;
     // A snare with more body, and a bass that starts harder and plays louder.
     double snareBody = 0.25, bassAttackSeconds = 0.005, bassLevel = 0.25;
+    // Kicks of a 60 Hz sine alone, without the falling pitch and click.
+    bool subKicks = false;
+    bool withHats = true;
 
     int samplesPerBeat() const { return (int) std::lround (sampleRate * 60.0 / bpm); }
     int sampleOfBeat (double beat) const { return (int) std::lround (beat * sampleRate * 60.0 / bpm); }
@@ -62,8 +65,9 @@ struct Pattern
         {
             double phase = 0.0;
             add (start, 0.4, [&] (double t) {
-                const auto hertz = 50.0 + 110.0 * std::exp (-t / 0.03);
-                const auto value = 0.7 * std::exp (-t / 0.25) * std::sin (phase) + (t < 0.002 ? 0.08 * noise (random) : 0.0);
+                const auto hertz = subKicks ? 60.0 : 50.0 + 110.0 * std::exp (-t / 0.03);
+                const auto value = subKicks ? 0.7 * std::exp (-t / 0.1) * std::sin (phase)
+                                            : 0.7 * std::exp (-t / 0.25) * std::sin (phase) + (t < 0.002 ? 0.08 * noise (random) : 0.0);
                 phase += twoPi * hertz / sampleRate;
                 return (float) value;
             });
@@ -74,7 +78,7 @@ struct Pattern
                 return (float) (snareBody * std::exp (-t / 0.08) * std::sin (twoPi * 200.0 * t) + 0.35 * std::exp (-t / 0.06) * noise (random));
             });
 
-        for (double beat = 0.0; beat < beats; beat += 0.5)
+        for (double beat = 0.0; withHats && beat < beats; beat += 0.5)
         {
             float previous = 0.0f;
             add (sampleOfBeat (beat), 0.08, [&] (double t) {

@@ -1161,6 +1161,7 @@ TEST (RenderToolWithPump, SideChainAndMidiFilesTriggerTheirCycles)
     {
         juce::StringArray options;
         std::vector<double> expectedSeconds;
+        double detectionSeconds = 0.0; // a sub kick is found a few milliseconds in
     };
 
     std::vector<double> noteSeconds;
@@ -1169,7 +1170,7 @@ TEST (RenderToolWithPump, SideChainAndMidiFilesTriggerTheirCycles)
         noteSeconds.push_back (beat * 0.5);
 
     const Case cases[] {
-        { { "--set", "FlushTrigger=Side-chain", "--sidechain", (temp / "kicks.wav").getFullPathName() }, kickSeconds },
+        { { "--set", "FlushTrigger=Side-chain", "--sidechain", (temp / "kicks.wav").getFullPathName() }, kickSeconds, 0.004 },
         { { "--set", "FlushTrigger=MIDI", "--midi", (temp / "notes.mid").getFullPathName() }, noteSeconds },
         { { "--set", "FlushTrigger=MIDI" }, {} },
     };
@@ -1193,7 +1194,7 @@ TEST (RenderToolWithPump, SideChainAndMidiFilesTriggerTheirCycles)
         for (const auto at : c.expectedSeconds)
         {
             EXPECT_GT (level (at - 0.03, at - 0.005), 0.9) << "before " << at;
-            EXPECT_LT (level (at + 0.002, at + 0.006), 0.35) << "dip at " << at;
+            EXPECT_LT (level (at + c.detectionSeconds + 0.002, at + c.detectionSeconds + 0.006), 0.35) << "dip at " << at;
         }
 
         // Away from every trigger it rests at unity.

@@ -538,11 +538,22 @@ TEST (Triggers, OnTheTempoGridNotesSideChainAndTriggerSettingsChangeNothing)
 
 TEST (KickDetectorRates, FindsEveryKickOfTheMixAtCommonSampleRatesAndNothingElse)
 {
-    for (const auto rate : { 44100.0, 88200.0, 96000.0, 192000.0 })
+    for (const auto [rate, subKicksAlone] : { std::pair { 44100.0, false }, std::pair { 88200.0, false }, std::pair { 96000.0, false },
+                                              std::pair { 192000.0, false }, std::pair { 44100.0, true }, std::pair { 96000.0, true } })
     {
-        SCOPED_TRACE (rate);
+        SCOPED_TRACE (testing::Message() << rate << (subKicksAlone ? " Hz, sub kicks alone" : " Hz, the mix"));
         drumpattern::Pattern pattern;
         pattern.sampleRate = rate;
+
+        if (subKicksAlone)
+        {
+            // A kick track of 60 Hz sines without the opening burst, as a side-chain gets it.
+            pattern.subKicks = true;
+            pattern.snareBeats.clear();
+            pattern.bass.clear();
+            pattern.withHats = false;
+        }
+
         const auto mix = pattern.render (1);
 
         KickDetector detector;

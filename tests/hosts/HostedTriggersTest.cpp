@@ -99,14 +99,15 @@ double levelAt (const std::vector<float>& output, double fromSeconds, double toS
     return std::sqrt (out / in);
 }
 
-// Dips 2 to 6 ms after each trigger, unity just before it and between.
-void expectDipsAt (const std::vector<float>& output, const std::vector<int>& triggers)
+// Dips 2 to 6 ms after each trigger (and after the time a kick takes to be found),
+// unity just before it and between.
+void expectDipsAt (const std::vector<float>& output, const std::vector<int>& triggers, double detectionSeconds = 0.0)
 {
     for (const auto sample : triggers)
     {
         const auto at = sample / sampleRate;
         EXPECT_GT (levelAt (output, at - 0.03, at - 0.005), 0.9) << "before " << at << " s";
-        EXPECT_LT (levelAt (output, at + 0.002, at + 0.006), 0.35) << "dip at " << at << " s";
+        EXPECT_LT (levelAt (output, at + detectionSeconds + 0.002, at + detectionSeconds + 0.006), 0.35) << "dip at " << at << " s";
         EXPECT_GT (levelAt (output, at + 0.2, at + 0.24), 0.9) << "rest after " << at << " s";
     }
 }
@@ -155,7 +156,7 @@ TEST_P (HostedTriggers, TheSideChainBusHearsItsKicks)
     Feed feed;
     feed.kicks = { 57600, 91200, 124800 };
     const auto output = play (*plugin, feed);
-    expectDipsAt (output, feed.kicks);
+    expectDipsAt (output, feed.kicks, 0.004); // sub kicks: found within about 3.5 ms
 
     // Without kicks on the side-chain nothing triggers.
     auto again = load ("Side-chain");

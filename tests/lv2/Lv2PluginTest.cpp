@@ -446,6 +446,51 @@ TEST_F (Lv2Plugin, RunAllocatesNothingFromTheFirstRunOn)
     lilv_state_free (state);
 }
 
+// Note-ons on the event input trigger the pump; the wrapper and the plug-in must take
+// them on the audio thread without allocating.
+TEST_F (Lv2Plugin, NoteOnsOnTheEventInputTriggerWithoutAllocating)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr uint32_t blockSize = 256;
+    lv2host::Instance instance (world, pluginUri, sampleRate, blockSize);
+    ASSERT_TRUE (instance.isValid());
+    const auto midiEvent = instance.map ("http://lv2plug.in/ns/ext/midi#MidiEvent");
+
+    for (uint32_t i = 0; i < blockSize; ++i)
+        instance.input (0)[i] = instance.input (1)[i] = 0.5f;
+
+    instance.run (blockSize, [&] (LV2_Atom_Forge& forge) {
+        instance.writePatchSet (forge, parameterUri ("FlushTrigger"), 1.0f);
+        instance.writePatchSet (forge, parameterUri ("FlushDepth"), 0.8f);
+    });
+
+    int allocations = 0;
+    auto quietBlocks = 0, duckedBlocks = 0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        instance.writeInput ([&] (LV2_Atom_Forge& forge) {
+            if (block % 4 == 0)
+            {
+                const uint8_t noteOn[] { 0x90, 36, 100 };
+                lv2_atom_forge_frame_time (&forge, 17);
+                lv2_atom_forge_atom (&forge, sizeof (noteOn), midiEvent);
+                lv2_atom_forge_write (&forge, noteOn, sizeof (noteOn));
+            }
+        });
+
+        const allocations::Scope scope;
+        instance.process (blockSize);
+        allocations += scope.count();
+
+        const auto last = instance.output (0)[blockSize - 1];
+        (last < 0.45f ? duckedBlocks : quietBlocks) += 1;
+    }
+
+    EXPECT_GT (duckedBlocks, 0) << "the notes trigger the pump";
+    EXPECT_EQ (allocations, 0);
+}
+
 namespace
 {
 // How a host tells the plug-in where the song is.
