@@ -1,12 +1,14 @@
 // Resident memory of a process that opens the plug-in window and closes it again, at
 // the scales 0.9 (the smallest), 1 and 2: each scale in a fresh process, with the
 // processor alone, the window open once its artwork has settled, closed, opened again
-// and closed again. Prints VmRSS in MB and, last, VmHWM (the most the process held).
+// and closed again. Prints VmRSS in MB, VmHWM (the most the process held) and, last, the
+// pixels the film strips hold while the window is open.
 //
 // Run it under a display and in a scratch home, since the window writes its settings:
 //   bash tests/run-isolated.sh xvfb-run -a build/bench/plindo2_memory_bench
 
 #include "editor/PluginEditor.h"
+#include "editor/StripArtwork.h"
 #include "plugin/PluginProcessor.h"
 #include "support/TolerateXErrors.h"
 
@@ -65,7 +67,7 @@ int measureInThisProcess (double scale)
     BrevantAudioProcessor processor;
     runMessagesFor (1000);
     const auto alone = statusMegabytes ("VmRSS");
-    double open[2] {}, closed[2] {};
+    double open[2] {}, closed[2] {}, strips = 0.0;
 
     for (int round = 0; round < 2; ++round)
     {
@@ -74,14 +76,15 @@ int measureInThisProcess (double scale)
         editor->setVisible (true);
         runMessagesFor (settleMs);
         open[round] = statusMegabytes ("VmRSS");
+        strips = (double) StripArtwork::Inspection::bytesHeld() / (1024.0 * 1024.0);
 
         editor.reset();
         runMessagesFor (settleMs);
         closed[round] = statusMegabytes ("VmRSS");
     }
 
-    std::printf ("%-6.2f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", scale, alone, open[0], closed[0], open[1], closed[1],
-                 statusMegabytes ("VmHWM"));
+    std::printf ("%-6.2f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f\n", scale, alone, open[0], closed[0], open[1], closed[1],
+                 statusMegabytes ("VmHWM"), strips);
     return 0;
 }
 } // namespace
@@ -97,7 +100,7 @@ int main (int argc, char** argv)
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
     std::printf ("Plindo2 window, resident memory of the process in MB (VmRSS; VmHWM at the end).\n");
-    std::printf ("%-6s %8s %8s %8s %8s %8s %8s\n", "scale", "no win", "open", "closed", "reopen", "closed", "peak");
+    std::printf ("%-6s %8s %8s %8s %8s %8s %8s %8s\n", "scale", "no win", "open", "closed", "reopen", "closed", "peak", "strips");
     std::fflush (stdout);
 
     for (const auto scale : scales)
