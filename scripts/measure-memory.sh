@@ -4,8 +4,9 @@
 # settled:
 #
 #   - the Standalone, its window at 0.9 (the smallest), 1 and 2;
-#   - jalv.gtk3 hosting the LV2 with its window at 0.9, 1 and 2, and the console jalv
-#     hosting it without a window (jalv.gtk3 cannot close the plug-in's window and go on);
+#   - jalv.gtk3 hosting the LV2 with its window at 0.9, 1 and 2, jalv.gtk3 showing its
+#     own generic controls instead, and the console jalv hosting it without any window
+#     (jalv.gtk3 cannot close the plug-in's window and go on);
 #   - the window opened and closed inside one process, at each scale (the memory bench,
 #     build/bench/plindo2_memory_bench).
 #
@@ -87,6 +88,17 @@ XML
         kill "$app"
         wait "$app" 2> /dev/null || true
     done
+
+    # The same host with its own generic controls instead of the plug-in's window: what
+    # jalv.gtk3's own window costs.
+    LV2_PATH="$lv2_folder" jalv.gtk3 -g "$uri" > "$HOME/jalv-generic.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    xdotool search --sync --all --onlyvisible --pid "$app" --name '^Plindo2$' > /dev/null
+    sleep "$settle"
+    report "jalv.gtk3 -g, generic controls" "$app"
+    kill "$app"
+    wait "$app" 2> /dev/null || true
 
     # The console host reads commands from its input: a pipe this shell holds open keeps
     # it running.
