@@ -484,8 +484,8 @@ private:
         Size size;
     };
 
-    // Makes every size of one strip that is wanted, from one decode, until none is
-    // left.
+    // Makes every size of one strip that is wanted, from one reading of the artwork,
+    // until none is left.
     class MakeJob : public juce::ThreadPoolJob
     {
     public:
@@ -616,7 +616,7 @@ private:
 
     // At normal priority: the framework's background priority is the idle scheduling
     // class on Linux, which a host that keeps every core busy starves. Two threads at
-    // most, since each holds a whole decoded strip while it works.
+    // most: the strips take well under a second, and the host keeps its other cores.
     juce::ThreadPool pool { juce::jlimit (1, 2, juce::SystemStats::getNumCpus() - 1), 0, juce::Thread::Priority::normal };
 };
 
