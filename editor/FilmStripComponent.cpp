@@ -107,8 +107,11 @@ FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (juce::Image strip, int width
 {
 }
 
-FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (StripArtwork::Strip strip, int width, int height)
-    : frameWidth (width), frameHeight (height), image (StripArtwork::get (strip)), arrivingStrip (strip)
+FilmStripKnobLookAndFeel::FilmStripKnobLookAndFeel (StripArtwork::Strip strip)
+    : frameWidth (StripArtwork::sourceFrame (strip).getWidth()),
+      frameHeight (StripArtwork::sourceFrame (strip).getHeight()),
+      artworkStrip (strip),
+      artworkUser (std::make_unique<StripArtwork::User>())
 {
 }
 
@@ -140,14 +143,35 @@ void FilmStripKnobLookAndFeel::drawLinearSlider (juce::Graphics& g, int, int, in
 
 void FilmStripKnobLookAndFeel::drawFrameFor (juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& slider)
 {
-    if (image.isNull() && arrivingStrip.has_value())
-        image = StripArtwork::get (*arrivingStrip);
+    const int frame = frameForSlider (slider);
 
-    if (image.isNull())
+    if (! artworkStrip.has_value())
+    {
+        if (image.isValid())
+            drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, area);
+
+        return;
+    }
+
+    // The strip made for the frame's size in physical pixels, so that it is drawn one
+    // to one: as sharp at 2 as at 1, and never more pixels kept than are shown. Until
+    // that size has arrived, another size is drawn stretched.
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Point<int> drawnSize { juce::roundToInt ((float) area.getWidth() * physicalScale),
+                                       juce::roundToInt ((float) area.getHeight() * physicalScale) };
+    const auto frames = StripArtwork::get (*artworkStrip, drawnSize);
+
+    if (frames.isNull())
         return;
 
-    const int frame = frameForSlider (slider);
-    drawStretched (g, image, { 0, frame * frameHeight, frameWidth, frameHeight }, area);
+    // Only the part of the frame with something in it is kept; it goes where it lies
+    // in the whole frame.
+    const auto scaleX = (float) area.getWidth() / (float) frames.frameSize.x;
+    const auto scaleY = (float) area.getHeight() / (float) frames.frameSize.y;
+    g.drawImageTransformed (frames.image.getClippedImage (frames.contentOf (frame)),
+                            juce::AffineTransform::scale (scaleX, scaleY)
+                                .translated ((float) area.getX() + scaleX * (float) frames.content.getX(),
+                                             (float) area.getY() + scaleY * (float) frames.content.getY()));
 }
 
 void FittedKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
@@ -162,17 +186,17 @@ void FittedKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 }
 
 CustomLookAndFeelA::CustomLookAndFeelA()
-    : FilmStripKnobLookAndFeel (StripArtwork::Strip::mixKnob, 357, 330)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::mixKnob)
 {
 }
 
 CustomLookAndFeelC::CustomLookAndFeelC()
-    : FilmStripKnobLookAndFeel (StripArtwork::Strip::releaseKnob, 330, 276)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::releaseKnob)
 {
 }
 
 CustomLookAndFeelD::CustomLookAndFeelD()
-    : FilmStripKnobLookAndFeel (StripArtwork::Strip::fader, 561, 186)
+    : FilmStripKnobLookAndFeel (StripArtwork::Strip::fader)
 {
 }
 

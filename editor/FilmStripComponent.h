@@ -5,12 +5,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 // Controls drawn from pre-rendered film strips: images whose frames are stacked
 // vertically, frame 0 (the minimum value, or the resting or off state) at the top.
-// Frames are stretched into the control's bounds; nothing is cut out or scaled ahead
-// of time. A null strip (artwork that failed to decode) draws nothing.
+// Frames are stretched into the control's bounds; the knob and fader strips come made
+// for the size they are drawn at (StripArtwork). A null strip (artwork that failed to
+// decode) draws nothing.
 
 // Shows the frame of an LED strip that matches a level written by the audio thread,
 // and repaints itself about 30 times a second once it has a strip.
@@ -49,9 +51,9 @@ public:
 
     FilmStripKnobLookAndFeel (juce::Image strip, int frameWidth, int frameHeight);
 
-    // A strip that may arrive later (see StripArtwork): asked for at each paint until
-    // it is there.
-    FilmStripKnobLookAndFeel (StripArtwork::Strip strip, int frameWidth, int frameHeight);
+    // One of the artwork's strips, asked for at each paint at the size its frame is drawn
+    // at in physical pixels (see StripArtwork); the look keeps the strips alive.
+    explicit FilmStripKnobLookAndFeel (StripArtwork::Strip strip);
 
     static int frameForSlider (const juce::Slider& slider);
 
@@ -69,12 +71,14 @@ protected:
     // outside the slider (the part outside is clipped).
     void drawFrameFor (juce::Graphics& g, juce::Rectangle<int> area, juce::Slider& slider);
 
+    // Of the source artwork.
     const int frameWidth;
     const int frameHeight;
 
 private:
     juce::Image image;
-    std::optional<StripArtwork::Strip> arrivingStrip;
+    std::optional<StripArtwork::Strip> artworkStrip;
+    std::unique_ptr<StripArtwork::User> artworkUser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripKnobLookAndFeel)
 };

@@ -131,10 +131,6 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     audioProcessor.parameters.addParameterListener (Parameters::noteFeelParam.toString(), this);
     handleAsyncUpdate();
 
-    // The first window of a session shows before the large film strips are decoded;
-    // each one is drawn as soon as it arrives.
-    StripArtwork::addListener (this);
-
     setUpWindowSize();
 }
 
@@ -152,7 +148,6 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
     presetComboBox.removeListener (this);
     audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
     audioProcessor.parameters.removeParameterListener (Parameters::noteFeelParam.toString(), this);
-    StripArtwork::removeListener (this);
     cancelPendingUpdate();
 }
 
@@ -624,6 +619,9 @@ void BrevantAudioProcessorEditor::resized()
 
     // The bubble places itself on its slider, in the same design coordinates.
     valueBubble.setTransform (designToWindow);
+
+    // The knobs' strips are made for the size they are now drawn at.
+    StripArtwork::sizesChanged();
 
     for (auto* knob : { depthKnob.get(), gainSlider.get(), attackBiasKnob.get(), releaseBiasKnob.get() })
         knob->setMouseDragSensitivity (fineDragSensitivity);

@@ -147,6 +147,8 @@ private:
     juce::ComboBox syncTimeBox;
     juce::TooltipWindow tooltipWindow;
     CustomLookAndFeelTT tooltipLookAndFeel;
+    // Keeps the knobs' strips while the window is open and repaints it as they arrive.
+    StripArtwork::User stripArtworkUser { this };
     CustomLookAndFeelA lookAndFeelA;
     CustomLookAndFeelC lookAndFeelC;
     CustomLookAndFeelD lookAndFeelD;
@@ -187,8 +189,8 @@ private:
     LowerPanel lowerPanel;
 
     // The RHYTHM and BLEND pages of the lower panel. In their slots' order.
-    FittedKnobLookAndFeel offsetKnobLook { StripArtwork::Strip::releaseKnob, 330, 276 };
-    FittedKnobLookAndFeel mixKnobLook { StripArtwork::Strip::mixKnob, 357, 330 };
+    FittedKnobLookAndFeel offsetKnobLook { StripArtwork::Strip::releaseKnob };
+    FittedKnobLookAndFeel mixKnobLook { StripArtwork::Strip::mixKnob };
     ChoiceColumn noteFeelColumn { "noteFeelColumn", Parameters::noteFeels };
     juce::Slider offsetKnob { "offsetKnob" };
     ChoiceColumn clockColumn { "clockColumn", Parameters::clockModes };

@@ -6,6 +6,7 @@
 #include "editor/FilmStripComponent.h"
 #include "editor/MeterComponent.h"
 #include "editor/SliderAttachedLabel.h"
+#include "editor/StripArtwork.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,8 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 
 TEST (ArtworkControls, KnobLooksDrawExactlyTheStripFrameOfTheValue)
 {
+    StripArtwork::ScopedMakeAtOnce makeStripsAtOnce; // drawn at once below
+
     for (const auto& art : knobArt)
     {
         SCOPED_TRACE (art.name);

@@ -63,7 +63,7 @@ TEST (ControlGallery, RendersTheControlsIntoTheGivenFolder)
         GTEST_SKIP() << "set PLINDO2_CONTROLS_DIR to render the gallery";
 
     ASSERT_TRUE (folder.createDirectory());
-    StripArtwork::decodeAllNow(); // drawn at once below
+    StripArtwork::ScopedMakeAtOnce makeStripsAtOnce; // drawn at once below
 
     // The controls placed at their design positions on the background, at design size
     // and doubled. Only the pieces built here: no preset bar, combo box or two-thumb

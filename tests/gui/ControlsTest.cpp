@@ -550,7 +550,7 @@ TEST_F (Controls, DISABLED_RenderWindowToPng)
 
     const juce::File folder (folderPath);
     folder.createDirectory();
-    StripArtwork::decodeAllNow();
+    StripArtwork::ScopedMakeAtOnce makeStripsAtOnce;
 
     auto save = [&] (const juce::String& name) {
         auto file = folder.getChildFile (name + ".png");
