@@ -6,26 +6,7 @@
 
 void GainHistory::pushRepeated (float gain, int count) noexcept
 {
-    if (count <= 0)
-        return;
-
-    pushedCount += count;
-
-    if (! tryLock())
-    {
-        for (int i = 0; i < count; ++i)
-            park (gain);
-
-        return;
-    }
-
-    if (hasPending)
-        handOverPending();
-
-    for (int i = 0; i < count; ++i)
-        write (gain);
-
-    unlock();
+    pushEach (count, [gain] (int) { return gain; });
 }
 
 void GainHistory::park (float gain) noexcept

@@ -466,9 +466,9 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 
             if (changePending)
                 incomingGains[i] = 1.0f;
-
-            history.push (1.0f);
         }
+
+        history.pushRepeated (1.0f, numSamples);
 
         offsetSmoothed.skip (numSamples);
 
@@ -566,10 +566,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         runningGains[i] = gain;
 
         if (! changePending)
-        {
-            history.push (gain);
             continue;
-        }
 
         incomingAt = incomingOnClock ? positionOnClock (beat, incomingBeats, incoming.period)
                                      : shiftedPosition (incomingPosition, offsetSamples, incoming.period);
@@ -580,8 +577,13 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
                                                          incomingCycleSamples);
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
         incomingGains[i] = incomingGain;
-        history.push ((gain + incomingGain) / 2.0f);
     }
+
+    // The display draws the gain heard: during a crossfade, halfway between the cycles.
+    if (changePending)
+        history.pushEach (numSamples, [runningGains, incomingGains] (int i) { return (runningGains[i] + incomingGains[i]) / 2.0f; });
+    else
+        history.push (runningGains, numSamples);
 
     lfo.smoothedShape = smoothed;
     lfo.noteLastCycle (changePending ? incoming : running);

@@ -3,44 +3,53 @@
 namespace
 {
 using Pair = ThreeBandCrossover::Pair;
+using Quad = ThreeBandCrossover::Quad;
 
+template <typename Lanes>
 struct SectionOutput
 {
-    Pair highpass, bandpass, lowpass;
+    Lanes highpass, bandpass, lowpass;
 };
 
-struct PairCoefficients
+template <typename Lanes>
+struct LaneCoefficients
 {
-    Pair g, R2, gPlusR2, h;
+    Lanes g, R2, gPlusR2, h;
 };
 
 // One two-pole state-variable section, written exactly like the framework's
 // (same operations in the same order) so that rounding is identical.
-template <typename Section>
-inline SectionOutput runSection (const PairCoefficients& c, Section& state, Pair input) noexcept
+template <typename Lanes, typename Section>
+inline SectionOutput<Lanes> runSection (const LaneCoefficients<Lanes>& c, Section& state, Lanes input) noexcept
 {
-    const Pair yH = (input - c.gPlusR2 * state.s1 - state.s2) * c.h;
+    const Lanes yH = (input - c.gPlusR2 * state.s1 - state.s2) * c.h;
 
-    const Pair yB = c.g * yH + state.s1;
+    const Lanes yB = c.g * yH + state.s1;
     state.s1 = c.g * yH + yB;
 
-    const Pair yL = c.g * yB + state.s2;
+    const Lanes yL = c.g * yB + state.s2;
     state.s2 = c.g * yB + yL;
 
     return { yH, yB, yL };
 }
 
-inline Pair splat (float value) noexcept
+template <typename Lanes>
+inline LaneCoefficients<Lanes> lanesOf (float g, float R2, float h) noexcept
 {
-    return Pair { value, value };
+    Lanes gs {}, R2s {}, hs {};
+    gs += g;
+    R2s += R2;
+    hs += h;
+    return { gs, R2s, R2s + gs, hs };
 }
 
 // The framework flushes states within 1e-8 of zero (and NaN ones) after a block. Infinite
 // ones go too: input near the largest float overflows the sections, and an infinite state
 // would turn every later sample into NaN.
-inline void snapToZero (Pair& value) noexcept
+template <typename Lanes>
+inline void snapToZero (Lanes& value) noexcept
 {
-    for (int lane = 0; lane < 2; ++lane)
+    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (float)); ++lane)
         if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f) || std::isinf (value[lane]))
             value[lane] = 0.0f;
 }
@@ -103,9 +112,11 @@ void ThreeBandCrossover::split (const float* const* input, float* const* low, fl
 
 void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) noexcept
 {
-    const PairCoefficients lm { splat (lowMid.g), splat (lowMid.R2), splat (lowMid.R2 + lowMid.g), splat (lowMid.h) };
-    const PairCoefficients mh { splat (midHigh.g), splat (midHigh.R2), splat (midHigh.R2 + midHigh.g), splat (midHigh.h) };
-    const auto largest = splat (std::numeric_limits<float>::max());
+    // R2 + g is summed in floats as the framework sums it, once for all lanes.
+    const auto lmPair = lanesOf<Pair> (lowMid.g, lowMid.R2, lowMid.h);
+    const auto lm = lanesOf<Quad> (lowMid.g, lowMid.R2, lowMid.h);
+    const auto mh = lanesOf<Quad> (midHigh.g, midHigh.R2, midHigh.h);
+    const auto largest = Pair {} + std::numeric_limits<float>::max();
     auto state = pairState;
 
     for (int i = 0; i < numSamples; ++i)
@@ -116,28 +127,32 @@ void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, cons
         const Pair magnitude { std::abs (x[0]), std::abs (x[1]) };
         x = magnitude <= largest ? x : Pair {};
 
-        // Low-pass and high-pass at the low/mid cutoff share their first section.
-        const auto first = runSection (lm, state.lowMidFirst, x);
-        const auto lowOnly = runSection (lm, state.lowMidLowpassSecond, first.lowpass).lowpass;
-        const auto aboveLowMid = runSection (lm, state.lowMidHighpassSecond, first.highpass).highpass;
+        // Low-pass and high-pass at the low/mid cutoff share their first section; their
+        // second sections run side by side: the low part in lanes 0-1, the rest in 2-3.
+        const auto first = runSection (lmPair, state.lowMidFirst, x);
+        const auto lowMidSplit = runSection (lm, state.lowMidSeconds, __builtin_shufflevector (first.lowpass, first.highpass, 0, 1, 2, 3));
 
-        const auto allpass = runSection (mh, state.midHighAllpass, lowOnly);
-        const Pair lowBand = allpass.lowpass - mh.R2 * allpass.bandpass + allpass.highpass;
+        // The low part's all-pass beside the first section of the mid/high split.
+        const auto allpassAndFirst = runSection (mh, state.midHighAllpassAndFirst,
+                                                 __builtin_shufflevector (lowMidSplit.lowpass, lowMidSplit.highpass, 0, 1, 6, 7));
+        const Quad allpassSum = allpassAndFirst.lowpass - mh.R2 * allpassAndFirst.bandpass + allpassAndFirst.highpass;
 
-        const auto second = runSection (mh, state.midHighFirst, aboveLowMid);
-        const Pair midBand = runSection (mh, state.midHighLowpassSecond, second.lowpass).lowpass;
-        const Pair highBand = runSection (mh, state.midHighHighpassSecond, second.highpass).highpass;
+        // The mid band's low-pass beside the high band's high-pass.
+        const auto midHighSplit = runSection (mh, state.midHighSeconds,
+                                              __builtin_shufflevector (allpassAndFirst.lowpass, allpassAndFirst.highpass, 2, 3, 6, 7));
 
-        lows[1][i] = lowBand[1];
-        mids[1][i] = midBand[1];
-        highs[1][i] = highBand[1];
-        lows[0][i] = lowBand[0];
-        mids[0][i] = midBand[0];
-        highs[0][i] = highBand[0];
+        lows[1][i] = allpassSum[1];
+        mids[1][i] = midHighSplit.lowpass[1];
+        highs[1][i] = midHighSplit.highpass[3];
+        lows[0][i] = allpassSum[0];
+        mids[0][i] = midHighSplit.lowpass[0];
+        highs[0][i] = midHighSplit.highpass[2];
     }
 
-    for (auto* section : { &state.lowMidFirst, &state.lowMidLowpassSecond, &state.lowMidHighpassSecond, &state.midHighAllpass,
-                           &state.midHighFirst, &state.midHighLowpassSecond, &state.midHighHighpassSecond })
+    snapToZero (state.lowMidFirst.s1);
+    snapToZero (state.lowMidFirst.s2);
+
+    for (auto* section : { &state.lowMidSeconds, &state.midHighAllpassAndFirst, &state.midHighSeconds })
     {
         snapToZero (section->s1);
         snapToZero (section->s2);

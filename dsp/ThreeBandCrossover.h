@@ -14,9 +14,11 @@
 // Each filter uses exactly the framework's topology-preserving formulation
 // (juce::dsp::LinkwitzRileyFilter, including its end-of-block snapping of tiny states),
 // so the output is the same to the bit. What differs is the cost: all five filters run
-// in one pass with their state in registers, two channels side by side in one vector
-// register, and the first section that a low-pass and a high-pass at the same cutoff
-// have in common (same input, same coefficients, hence the same state) runs once.
+// in one pass with their state in registers, and the first section that a low-pass and
+// a high-pass at the same cutoff have in common (same input, same coefficients, hence
+// the same state) runs once. The six sections left run as three pairs of sections that
+// take the same coefficients and do not feed each other, each pair with both channels
+// in one four-lane vector register: four vector steps per frame instead of seven.
 class ThreeBandCrossover
 {
 public:
@@ -32,6 +34,8 @@ public:
 
     // Two channels' worth of one value, processed lane by lane.
     using Pair = float __attribute__ ((vector_size (8)));
+    // Two sections' worth of a Pair: lanes 0 and 1 for one section, 2 and 3 for another.
+    using Quad = float __attribute__ ((vector_size (16)));
 
 private:
     struct Coefficients
@@ -39,17 +43,21 @@ private:
         float g = 0.0f, R2 = 0.0f, h = 0.0f;
     };
 
-    // State of one two-pole section (s1 and s2 of the framework's filter), per lane.
+    // State of two-pole sections (s1 and s2 of the framework's filter), per lane.
+    template <typename Lanes>
     struct Section
     {
-        Pair s1 {}, s2 {};
+        Lanes s1 {}, s2 {};
     };
 
+    // The sections side by side as they run: a Quad holds the section named first in
+    // its lanes 0 and 1, the other in lanes 2 and 3.
     struct PairState
     {
-        Section lowMidFirst, lowMidLowpassSecond, lowMidHighpassSecond;
-        Section midHighAllpass;
-        Section midHighFirst, midHighLowpassSecond, midHighHighpassSecond;
+        Section<Pair> lowMidFirst;
+        Section<Quad> lowMidSeconds;                  // low-pass second, high-pass second
+        Section<Quad> midHighAllpassAndFirst;         // all-pass of the low band, mid/high split's first
+        Section<Quad> midHighSeconds;                 // low-pass second, high-pass second
     };
 
     static Coefficients coefficientsFor (float cutoffHz, double sampleRate) noexcept;
