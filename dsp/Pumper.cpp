@@ -137,6 +137,7 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto numChannels = (int) juce::jmax<juce::uint32> (1, spec.numChannels);
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
+    shapeTargets.setSize (3, numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
 
     reset();
@@ -278,6 +279,7 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
         return;
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
+    shapeTargets.setSize (3, numSamples, false, false, true);
 
     const auto sync = lfo.syncOn.load (std::memory_order_relaxed);
     updateCycles (sync, hostBpm);
@@ -547,12 +549,22 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     auto incomingPosition = (float) lfo.pendingPosition;
     auto runningAt = runningPosition, incomingAt = incomingPosition;
 
+    // Two passes over the block, each doing per sample exactly what one pass would. The
+    // first finds each sample's depth and the shape values the cycles aim at; it calls
+    // the sine function, which leaves no register intact. The second runs the chains
+    // that carry over from sample to sample (the smoother, the relocks) with everything
+    // in registers.
+    auto* depths = shapeTargets.getWritePointer (0);
+    auto* runningTargets = shapeTargets.getWritePointer (1);
+    auto* incomingTargets = shapeTargets.getWritePointer (2);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto depth = depthSmoothed.getNextValue();
         const auto offset = offsetSmoothed.getNextValue();
         const auto beat = clockBlock.start + (double) i * clockBlock.step - origin - (double) offset * beatsPerMillisecond;
         const auto offsetSamples = offset * samplesPerMillisecond;
+        depths[i] = depth;
 
         runningAt = runningOnClock ? positionOnClock (beat, runningBeats, running.period)
                                    : shiftedPosition (runningPosition, offsetSamples, running.period);
@@ -560,10 +572,8 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimRunning, false))
             runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
 
-        const auto gain = runningRelock.follow (LFO::gainFor (playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue), running, depth, smoothed),
-                                                runningCycleSamples);
+        runningTargets[i] = playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue);
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
-        runningGains[i] = gain;
 
         if (! changePending)
             continue;
@@ -573,11 +583,33 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 
         if (std::exchange (aimIncoming, false))
             incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
-        const auto incomingGain = incomingRelock.follow (LFO::gainFor (playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue), incoming, depth, smoothed),
-                                                         incomingCycleSamples);
+
+        incomingTargets[i] = playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue);
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
-        incomingGains[i] = incomingGain;
     }
+
+    // Copies, so that the compiler may keep them in registers: the gains written below are
+    // floats that could, for all it knows, overlap the members.
+    auto runningFollower = runningRelock;
+    auto incomingFollower = incomingRelock;
+
+    if (changePending)
+    {
+        // The cycles share one smoother: the running cycle steps it first, then the incoming.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed), incomingCycleSamples);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+    }
+
+    runningRelock = runningFollower;
+    incomingRelock = incomingFollower;
 
     // The display draws the gain heard: during a crossfade, halfway between the cycles.
     if (changePending)
