@@ -38,30 +38,51 @@ void BandCompressor::process (float* const* channels, int numChannels, int numSa
 template <bool noteGains>
 void BandCompressor::compress (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept
 {
-    const auto exponent = ratioInverse - 1.0f;
     numChannels = juce::jmin (numChannels, (int) envelopes.size());
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    // Two channels at a time in one loop: each envelope is a chain of dependent steps, and
+    // two independent chains side by side take hardly longer than one.
+    for (int channel = 0; channel < numChannels; channel += 2)
     {
-        auto* samples = channels[channel];
-        auto envelope = envelopes[(size_t) channel];
+        if (channel + 1 < numChannels)
+            compressChannels<noteGains, 2> (channels + channel, envelopes.data() + channel, numSamples, lowestGains);
+        else
+            compressChannels<noteGains, 1> (channels + channel, envelopes.data() + channel, numSamples, lowestGains);
+    }
+}
 
-        for (int i = 0; i < numSamples; ++i)
+template <bool noteGains, std::size_t count>
+void BandCompressor::compressChannels (float* const* channels, float* envelopeStates, int numSamples, float* lowestGains) const noexcept
+{
+    const auto exponent = ratioInverse - 1.0f;
+    float* samples[count];
+    float envelope[count];
+
+    for (std::size_t c = 0; c < count; ++c)
+    {
+        samples[c] = channels[c];
+        envelope[c] = envelopeStates[c];
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (std::size_t c = 0; c < count; ++c)
         {
-            const auto input = samples[i];
+            const auto input = samples[c][i];
             const auto magnitude = std::abs (input);
-            const auto coefficient = magnitude > envelope ? attackCoefficient : releaseCoefficient;
-            envelope = magnitude + coefficient * (envelope - magnitude);
+            const auto coefficient = magnitude > envelope[c] ? attackCoefficient : releaseCoefficient;
+            envelope[c] = magnitude + coefficient * (envelope[c] - magnitude);
 
-            const auto gain = envelope < threshold ? 1.0f : std::pow (envelope * thresholdInverse, exponent);
-            samples[i] = gain * input;
+            const auto gain = envelope[c] < threshold ? 1.0f : std::pow (envelope[c] * thresholdInverse, exponent);
+            samples[c][i] = gain * input;
 
             if constexpr (noteGains)
                 lowestGains[i] = gain < lowestGains[i] ? gain : lowestGains[i];
         }
-
-        // Overflowing input leaves an infinite or NaN envelope, which would silence the
-        // band for good: the next block starts afresh instead.
-        envelopes[(size_t) channel] = std::isfinite (envelope) ? envelope : 0.0f;
     }
+
+    // Overflowing input leaves an infinite or NaN envelope, which would silence the
+    // band for good: the next block starts afresh instead.
+    for (std::size_t c = 0; c < count; ++c)
+        envelopeStates[c] = std::isfinite (envelope[c]) ? envelope[c] : 0.0f;
 }

@@ -28,6 +28,9 @@ private:
     template <bool noteGains>
     void compress (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept;
 
+    template <bool noteGains, std::size_t count>
+    void compressChannels (float* const* channels, float* envelopeStates, int numSamples, float* lowestGains) const noexcept;
+
     float coefficientFor (float timeMs) const noexcept;
 
     double sampleRate = 44100.0;

@@ -6,26 +6,7 @@
 
 void GainHistory::pushRepeated (float gain, int count) noexcept
 {
-    if (count <= 0)
-        return;
-
-    pushedCount += count;
-
-    if (! tryLock())
-    {
-        for (int i = 0; i < count; ++i)
-            park (gain);
-
-        return;
-    }
-
-    if (hasPending)
-        handOverPending();
-
-    for (int i = 0; i < count; ++i)
-        write (gain);
-
-    unlock();
+    pushEach (count, [gain] (int) { return gain; });
 }
 
 void GainHistory::park (float gain) noexcept
@@ -103,17 +84,23 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
 
         const auto length = std::min (count - i, sliceLength - inSlice);
 
+        // Gathered in a local, which the compiler may keep in registers: the member could,
+        // for all it knows, overlap the details.
+        auto slice = openSlice;
+
         for (const auto* detail = details + i; detail < details + i + length; ++detail)
         {
-            openSlice.inputPeak = std::max (openSlice.inputPeak, magnitude (detail->input));
-            openSlice.outputPeak = std::max (openSlice.outputPeak, magnitude (detail->output));
+            slice.inputPeak = std::max (slice.inputPeak, magnitude (detail->input));
+            slice.outputPeak = std::max (slice.outputPeak, magnitude (detail->output));
 
-            if (detail->compressorGain < openSlice.compressorGain)
-                openSlice.compressorGain = detail->compressorGain;
+            if (detail->compressorGain < slice.compressorGain)
+                slice.compressorGain = detail->compressorGain;
 
             if (detail->wet >= 0.0f && detail->wet <= 1.0f)
-                openSlice.wet = detail->wet;
+                slice.wet = detail->wet;
         }
+
+        openSlice = slice;
 
         i += length;
         detailedCount += length;

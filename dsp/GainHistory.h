@@ -110,6 +110,47 @@ struct GainHistory
     // The same gain `count` times, as `count` pushes would record it, taking the lock once.
     void pushRepeated (float gain, int count) noexcept;
 
+    // A block of gains, as single pushes of each in turn would record them, taking the
+    // lock once: a locked instruction per sample costs more than the rest of the pump.
+    void push (const float* gains, int count) noexcept
+    {
+        pushEach (count, [gains] (int i) { return gains[i]; });
+    }
+
+    // gainAt (0), gainAt (1) … gainAt (count - 1), taking the lock once.
+    template <typename GainAt>
+    void pushEach (int count, GainAt&& gainAt) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        pushedCount += count;
+
+        if (! tryLock())
+        {
+            for (int i = 0; i < count; ++i)
+                park (gainAt (i));
+
+            return;
+        }
+
+        if (hasPending)
+            handOverPending();
+
+        auto index = writeIndex;
+        auto* slots = ring.data();
+
+        for (int i = 0; i < count; ++i)
+        {
+            slots[index] = gainAt (i);
+            index = index + 1 < ringSize ? index + 1 : 0;
+        }
+
+        writeIndex = index;
+        numWritten += count;
+        unlock();
+    }
+
     // Number of parked values the next hand-over will copy into the ring.
     int numWaiting() const noexcept { return pendingCount < pendingSize ? pendingCount : pendingSize; }
 

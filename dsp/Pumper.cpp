@@ -140,6 +140,7 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     const auto numChannels = (int) juce::jmax<juce::uint32> (1, spec.numChannels);
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
+    shapeTargets.setSize (3, numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
 
     reset();
@@ -296,6 +297,7 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
         return;
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
+    shapeTargets.setSize (3, numSamples, false, false, true);
 
     const auto triggeredNow = isTriggered();
 
@@ -396,8 +398,7 @@ void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double
 
     triggered.render (gains, numSamples, lfo.readShape(), cycle, stride.increment, drawn);
 
-    for (int i = 0; i < numSamples; ++i)
-        history.push (gains[i]);
+    history.push (gains, numSamples);
 
     const auto numChannels = (int) block.getNumChannels();
     const auto numShaped = numChannels == 2 ? 2 : 1;
@@ -581,9 +582,9 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 
             if (changePending)
                 incomingGains[i] = gain;
-
-            history.push (gain);
         }
+
+        history.push (runningGains, numSamples);
 
         offsetSmoothed.skip (numSamples);
 
@@ -662,12 +663,22 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     auto incomingPosition = (float) lfo.pendingPosition;
     auto runningAt = runningPosition, incomingAt = incomingPosition;
 
+    // Two passes over the block, each doing per sample exactly what one pass would. The
+    // first finds each sample's depth and the shape values the cycles aim at; it calls
+    // the sine function, which leaves no register intact. The second runs the chains
+    // that carry over from sample to sample (the smoother, the relocks) with everything
+    // in registers.
+    auto* depths = shapeTargets.getWritePointer (0);
+    auto* runningTargets = shapeTargets.getWritePointer (1);
+    auto* incomingTargets = shapeTargets.getWritePointer (2);
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto depth = depthSmoothed.getNextValue();
         const auto offset = offsetSmoothed.getNextValue();
         const auto beat = clockBlock.start + (double) i * clockBlock.step - origin - (double) offset * beatsPerMillisecond;
         const auto offsetSamples = offset * samplesPerMillisecond;
+        depths[i] = depth;
 
         runningAt = runningOnClock ? positionOnClock (beat, runningBeats, running.period)
                                    : shiftedPosition (runningPosition, offsetSamples, running.period);
@@ -675,31 +686,61 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimRunning, false))
             runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
 
-        const auto gridGain = runningRelock.follow (LFO::gainFor (playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue), running, depth, smoothed),
-                                                    runningCycleSamples);
-        const auto bend = bendFromTriggers (gridGain);
-        const auto gain = gridGain + bend;
+        runningTargets[i] = playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue);
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
-        runningGains[i] = gain;
 
         if (! changePending)
-        {
-            history.push (gain);
             continue;
-        }
 
         incomingAt = incomingOnClock ? positionOnClock (beat, incomingBeats, incoming.period)
                                      : shiftedPosition (incomingPosition, offsetSamples, incoming.period);
 
         if (std::exchange (aimIncoming, false))
             incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
-        const auto incomingGain = incomingRelock.follow (LFO::gainFor (playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue), incoming, depth, smoothed),
-                                                         incomingCycleSamples)
-                                  + bend;
+
+        incomingTargets[i] = playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue);
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
-        incomingGains[i] = incomingGain;
-        history.push ((gain + incomingGain) / 2.0f);
     }
+
+    // Copies, so that the compiler may keep them in registers: the gains written below are
+    // floats that could, for all it knows, overlap the members.
+    auto runningFollower = runningRelock;
+    auto incomingFollower = incomingRelock;
+
+    if (changePending)
+    {
+        // The cycles share one smoother: the running cycle steps it first, then the incoming.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            const auto bend = bendFromTriggers (gridGain);
+            runningGains[i] = gridGain + bend;
+            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed), incomingCycleSamples) + bend;
+        }
+    }
+    else if (modeGlideDone < modeGlideLength)
+    {
+        // Just back from triggers: the grid's gains bend from where the triggers left off.
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            runningGains[i] = gridGain + bendFromTriggers (gridGain);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+    }
+
+    runningRelock = runningFollower;
+    incomingRelock = incomingFollower;
+
+    // The display draws the gain heard: during a crossfade, halfway between the cycles.
+    if (changePending)
+        history.pushEach (numSamples, [runningGains, incomingGains] (int i) { return (runningGains[i] + incomingGains[i]) / 2.0f; });
+    else
+        history.push (runningGains, numSamples);
 
     lfo.smoothedShape = smoothed;
     lfo.noteLastCycle (changePending ? incoming : running);

@@ -211,6 +211,9 @@ private:
     juce::AudioParameterChoice* clockParameter = nullptr;
     juce::AudioParameterChoice* shapeParameter = nullptr;
 
+    // Per sample of a block: the depth, and the shape value each cycle aims at.
+    juce::AudioBuffer<float> shapeTargets;
+
     CurveExchange drawnCurves;
     // The shape value each cycle last played. A drawn shape moves from it no faster than
     // a drawn step's ramp does at its steepest, so neither a new curve nor a segment

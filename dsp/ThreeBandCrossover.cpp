@@ -2,45 +2,71 @@
 
 namespace
 {
-using Pair = ThreeBandCrossover::Pair;
+using Quad = ThreeBandCrossover::Quad;
 
-struct SectionOutput
+// How a section's states move: with d = x - s2,
+//   s1' = s1 - q s1 + p d      (2g times the high-pass output, added to s1)
+//   s2' = s2 + p s1 + u d      (2g times the band-pass output, added to s2)
+// where p = 2gh, q = 2gh (R2 + g) and u = 2g^2 h.
+struct StepCoefficients
 {
-    Pair highpass, bandpass, lowpass;
+    Quad p, q, u;
 };
 
-struct PairCoefficients
+// One output per lane as a weighted sum of the input and the states before the step.
+struct OutputCoefficients
 {
-    Pair g, R2, gPlusR2, h;
+    Quad x, s1, s2;
 };
 
-// One two-pole state-variable section, written exactly like the framework's
-// (same operations in the same order) so that rounding is identical.
 template <typename Section>
-inline SectionOutput runSection (const PairCoefficients& c, Section& state, Pair input) noexcept
+inline Quad outputOf (const OutputCoefficients& c, const Section& state, Quad input) noexcept
 {
-    const Pair yH = (input - c.gPlusR2 * state.s1 - state.s2) * c.h;
-
-    const Pair yB = c.g * yH + state.s1;
-    state.s1 = c.g * yH + yB;
-
-    const Pair yL = c.g * yB + state.s2;
-    state.s2 = c.g * yB + yL;
-
-    return { yH, yB, yL };
+    return c.x * input + c.s1 * state.s1 + c.s2 * state.s2;
 }
 
-inline Pair splat (float value) noexcept
+template <typename Section>
+inline void step (const StepCoefficients& c, Section& state, Quad input) noexcept
 {
-    return Pair { value, value };
+    const auto s1 = state.s1;
+    const auto d = input - state.s2;
+    state.s1 = (s1 - c.q * s1) + c.p * d;
+    state.s2 = (state.s2 + c.p * s1) + c.u * d;
+}
+
+Quad lanes (double low, double high) noexcept
+{
+    return Quad { (float) low, (float) low, (float) high, (float) high };
+}
+
+// The outputs of the framework's section in terms of the input and the states (the
+// section computes yH = h (x - (R2 + g) s1 - s2), yB = g yH + s1, yL = g yB + s2).
+struct Weights
+{
+    double x, s1, s2;
+};
+
+Weights highpassOf (double g, double R2, double h) noexcept { return { h, -h * (R2 + g), -h }; }
+Weights lowpassOf (double g, double R2, double h) noexcept { return { g * g * h, g * h, h * (1.0 + R2 * g) }; }
+// yL - R2 yB + yH
+Weights allpassOf (double g, double R2, double h) noexcept { return { h * (g * g - R2 * g + 1.0), -2.0 * R2 * h, 2.0 * R2 * g * h }; }
+
+OutputCoefficients outputLanes (Weights low, Weights high) noexcept
+{
+    return { lanes (low.x, high.x), lanes (low.s1, high.s1), lanes (low.s2, high.s2) };
+}
+
+StepCoefficients stepLanes (double g, double R2, double h) noexcept
+{
+    return { lanes (2.0 * g * h, 2.0 * g * h), lanes (2.0 * g * h * (R2 + g), 2.0 * g * h * (R2 + g)), lanes (2.0 * g * g * h, 2.0 * g * g * h) };
 }
 
 // The framework flushes states within 1e-8 of zero (and NaN ones) after a block. Infinite
 // ones go too: input near the largest float overflows the sections, and an infinite state
 // would turn every later sample into NaN.
-inline void snapToZero (Pair& value) noexcept
+inline void snapToZero (Quad& value) noexcept
 {
-    for (int lane = 0; lane < 2; ++lane)
+    for (int lane = 0; lane < 4; ++lane)
         if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f) || std::isinf (value[lane]))
             value[lane] = 0.0f;
 }
@@ -49,9 +75,9 @@ inline void snapToZero (Pair& value) noexcept
 ThreeBandCrossover::Coefficients ThreeBandCrossover::coefficientsFor (float cutoffHz, double rate) noexcept
 {
     Coefficients c;
-    c.g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / rate);
-    c.R2 = (float) std::sqrt (2.0);
-    c.h = (float) (1.0 / (1.0 + c.R2 * c.g + c.g * c.g));
+    c.g = std::tan (juce::MathConstants<double>::pi * cutoffHz / rate);
+    c.R2 = std::sqrt (2.0);
+    c.h = 1.0 / (1.0 + c.R2 * c.g + c.g * c.g);
     return c;
 }
 
@@ -103,41 +129,53 @@ void ThreeBandCrossover::split (const float* const* input, float* const* low, fl
 
 void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) noexcept
 {
-    const PairCoefficients lm { splat (lowMid.g), splat (lowMid.R2), splat (lowMid.R2 + lowMid.g), splat (lowMid.h) };
-    const PairCoefficients mh { splat (midHigh.g), splat (midHigh.R2), splat (midHigh.R2 + midHigh.g), splat (midHigh.h) };
-    const auto largest = splat (std::numeric_limits<float>::max());
+    const auto& [lg, lR2, lh] = lowMid;
+    const auto& [mg, mR2, mh] = midHigh;
+    const auto lowMidStep = stepLanes (lg, lR2, lh);
+    const auto midHighStep = stepLanes (mg, mR2, mh);
+    // Low-pass in lanes 0 and 1, high-pass in 2 and 3.
+    const auto lowMidSplit = outputLanes (lowpassOf (lg, lR2, lh), highpassOf (lg, lR2, lh));
+    const auto midHighSplit = outputLanes (lowpassOf (mg, mR2, mh), highpassOf (mg, mR2, mh));
+    // The low band's all-pass beside the mid/high split's first low-pass; its high-pass.
+    const auto allpassAndLowpass = outputLanes (allpassOf (mg, mR2, mh), lowpassOf (mg, mR2, mh));
+    const auto highpass = outputLanes (highpassOf (mg, mR2, mh), highpassOf (mg, mR2, mh));
+    const auto largest = Quad {} + std::numeric_limits<float>::max();
     auto state = pairState;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        Pair x { in0[i], in1[i] };
+        // Both channels twice: the shared first section runs in both halves, so that its
+        // low-pass and high-pass come out side by side.
+        Quad x { in0[i], in1[i], in0[i], in1[i] };
 
         // A non-finite sample would poison the filters (and everything after them).
-        const Pair magnitude { std::abs (x[0]), std::abs (x[1]) };
-        x = magnitude <= largest ? x : Pair {};
+        const Quad magnitude { std::abs (x[0]), std::abs (x[1]), std::abs (x[0]), std::abs (x[1]) };
+        x = magnitude <= largest ? x : Quad {};
 
-        // Low-pass and high-pass at the low/mid cutoff share their first section.
-        const auto first = runSection (lm, state.lowMidFirst, x);
-        const auto lowOnly = runSection (lm, state.lowMidLowpassSecond, first.lowpass).lowpass;
-        const auto aboveLowMid = runSection (lm, state.lowMidHighpassSecond, first.highpass).highpass;
+        const auto first = outputOf (lowMidSplit, state.lowMidFirst, x);
+        step (lowMidStep, state.lowMidFirst, x);
 
-        const auto allpass = runSection (mh, state.midHighAllpass, lowOnly);
-        const Pair lowBand = allpass.lowpass - mh.R2 * allpass.bandpass + allpass.highpass;
+        // Low part in lanes 0-1, everything above the low/mid cutoff in 2-3.
+        const auto second = outputOf (lowMidSplit, state.lowMidSeconds, first);
+        step (lowMidStep, state.lowMidSeconds, first);
 
-        const auto second = runSection (mh, state.midHighFirst, aboveLowMid);
-        const Pair midBand = runSection (mh, state.midHighLowpassSecond, second.lowpass).lowpass;
-        const Pair highBand = runSection (mh, state.midHighHighpassSecond, second.highpass).highpass;
+        const auto lowBandAndMidHighLowpass = outputOf (allpassAndLowpass, state.midHighAllpassAndFirst, second);
+        const auto midHighHighpass = outputOf (highpass, state.midHighAllpassAndFirst, second);
+        step (midHighStep, state.midHighAllpassAndFirst, second);
 
-        lows[1][i] = lowBand[1];
-        mids[1][i] = midBand[1];
-        highs[1][i] = highBand[1];
-        lows[0][i] = lowBand[0];
-        mids[0][i] = midBand[0];
-        highs[0][i] = highBand[0];
+        const auto third = __builtin_shufflevector (lowBandAndMidHighLowpass, midHighHighpass, 2, 3, 6, 7);
+        const auto midAndHigh = outputOf (midHighSplit, state.midHighSeconds, third);
+        step (midHighStep, state.midHighSeconds, third);
+
+        lows[1][i] = lowBandAndMidHighLowpass[1];
+        mids[1][i] = midAndHigh[1];
+        highs[1][i] = midAndHigh[3];
+        lows[0][i] = lowBandAndMidHighLowpass[0];
+        mids[0][i] = midAndHigh[0];
+        highs[0][i] = midAndHigh[2];
     }
 
-    for (auto* section : { &state.lowMidFirst, &state.lowMidLowpassSecond, &state.lowMidHighpassSecond, &state.midHighAllpass,
-                           &state.midHighFirst, &state.midHighLowpassSecond, &state.midHighHighpassSecond })
+    for (auto* section : { &state.lowMidFirst, &state.lowMidSeconds, &state.midHighAllpassAndFirst, &state.midHighSeconds })
     {
         snapToZero (section->s1);
         snapToZero (section->s2);

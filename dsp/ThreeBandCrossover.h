@@ -11,12 +11,18 @@
 //   low  = lowpass(lowMid)  -> allpass(midHigh)   (phase-matched to the other two)
 //   mid  = highpass(lowMid) -> lowpass(midHigh)
 //   high = highpass(lowMid) -> highpass(midHigh)
-// Each filter uses exactly the framework's topology-preserving formulation
-// (juce::dsp::LinkwitzRileyFilter, including its end-of-block snapping of tiny states),
-// so the output is the same to the bit. What differs is the cost: all five filters run
-// in one pass with their state in registers, two channels side by side in one vector
-// register, and the first section that a low-pass and a high-pass at the same cutoff
-// have in common (same input, same coefficients, hence the same state) runs once.
+// Each filter is the framework's topology-preserving state-variable filter
+// (juce::dsp::LinkwitzRileyFilter, with its end-of-block snapping of tiny states), with
+// the same states, but each step is written as the change of the two states and the
+// output as weighted sums of the input and the states: mathematically the same filter,
+// with a chain of three operations from one sample's state to the next instead of
+// seven, which is what bounds the speed of a filter run sample by sample. The rounding
+// differs from the framework's by far less than 0.001 dB.
+//
+// The first section that a low-pass and a high-pass at the same cutoff have in common
+// (same input, same coefficients, hence the same state) runs once. Sections run in pairs
+// that take no input from each other, both channels of each pair in one four-lane vector
+// register: four vector steps per frame for the seven sections.
 class ThreeBandCrossover
 {
 public:
@@ -30,26 +36,28 @@ public:
     // as silence; channels beyond those prepared pass whole through the mid band.
     void split (const float* const* input, float* const* low, float* const* mid, float* const* high, int numChannels, int numSamples) noexcept;
 
-    // Two channels' worth of one value, processed lane by lane.
-    using Pair = float __attribute__ ((vector_size (8)));
+    // Two sections' worth of two channels: lanes 0 and 1 for one section, 2 and 3 for
+    // another (or the same section twice).
+    using Quad = float __attribute__ ((vector_size (16)));
 
 private:
     struct Coefficients
     {
-        float g = 0.0f, R2 = 0.0f, h = 0.0f;
+        double g = 0.0, R2 = 0.0, h = 0.0;
     };
 
-    // State of one two-pole section (s1 and s2 of the framework's filter), per lane.
+    // State of two two-pole sections (s1 and s2 of the framework's filter), per lane.
     struct Section
     {
-        Pair s1 {}, s2 {};
+        Quad s1 {}, s2 {};
     };
 
     struct PairState
     {
-        Section lowMidFirst, lowMidLowpassSecond, lowMidHighpassSecond;
-        Section midHighAllpass;
-        Section midHighFirst, midHighLowpassSecond, midHighHighpassSecond;
+        Section lowMidFirst;            // the shared first section, in both halves
+        Section lowMidSeconds;          // low-pass second, high-pass second
+        Section midHighAllpassAndFirst; // all-pass of the low band, mid/high split's first
+        Section midHighSeconds;         // low-pass second, high-pass second
     };
 
     static Coefficients coefficientsFor (float cutoffHz, double sampleRate) noexcept;

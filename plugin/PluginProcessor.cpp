@@ -545,25 +545,6 @@ void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer,
     if (levelFollowers[0] == nullptr || numChannels <= 0) // not prepared yet
         return;
 
-    // Steps the follower over one channel and returns the channel's largest magnitude.
-    auto follow = [&buffer, numSamples] (int channel, EnvelopeFollower& follower) {
-        const auto* samples = buffer.getReadPointer (channel);
-        auto peak = 0.0f;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // Not-a-number and infinity count as silence here as in the follower.
-            const auto magnitude = std::abs (samples[i]);
-
-            if (magnitude > peak && magnitude <= std::numeric_limits<float>::max())
-                peak = magnitude;
-
-            follower.step (samples[i]);
-        }
-
-        return peak;
-    };
-
     // The meter only ever lowers `peak` to 0, so losing a race with it costs nothing but
     // a peak the meter has already taken.
     auto publish = [] (Level& level, float envelope, float peak) {
@@ -574,19 +555,22 @@ void BrevantAudioProcessor::meterOutput (const juce::AudioBuffer<float>& buffer,
     };
 
     auto& left = *levelFollowers[0];
-    const auto leftPeak = follow (0, left);
-    publish (outLevelL, left.envelope, leftPeak);
 
     // A mono instance drives both meters from its one channel.
     if (numChannels < 2)
     {
-        publish (outLevelR, left.envelope, leftPeak);
+        float peaks[1];
+        EnvelopeFollower::follow ({ &left }, { buffer.getReadPointer (0) }, numSamples, peaks);
+        publish (outLevelL, left.envelope, peaks[0]);
+        publish (outLevelR, left.envelope, peaks[0]);
         return;
     }
 
     auto& right = *levelFollowers[1];
-    const auto rightPeak = follow (1, right);
-    publish (outLevelR, right.envelope, rightPeak);
+    float peaks[2];
+    EnvelopeFollower::follow ({ &left, &right }, { buffer.getReadPointer (0), buffer.getReadPointer (1) }, numSamples, peaks);
+    publish (outLevelL, left.envelope, peaks[0]);
+    publish (outLevelR, right.envelope, peaks[1]);
 }
 
 int BrevantAudioProcessor::getNumPrograms()

@@ -2,9 +2,10 @@
 # Installs everything the build, the tests and the demo need on a fresh Debian 12
 # machine. Safe to run again: apt-get skips what is already there.
 #
-#   scripts/install-deps.sh [sanitizers]
+#   scripts/install-deps.sh [sanitizers] [bench]
 #
-# "sanitizers" adds what scripts/test-sanitizers.sh and scripts/fuzz.sh need on top.
+# "sanitizers" adds what scripts/test-sanitizers.sh and scripts/fuzz.sh need on top;
+# "bench" the peer plug-ins scripts/bench-lv2.sh times the LV2 against.
 set -euo pipefail
 
 packages=(
@@ -33,7 +34,9 @@ for group in "$@"; do
     case "$group" in
         # Clang with its sanitizer and libFuzzer runtimes, and the symbolizer for reports
         sanitizers) packages+=(clang libclang-rt-dev llvm) ;;
-        *) echo "install-deps.sh: unknown group '$group' (known: sanitizers)" >&2; exit 2 ;;
+        # the peer chain: LSP's crossover and compressor, Calf's Pulsator
+        bench) packages+=(lsp-plugins-lv2 calf-plugins) ;;
+        *) echo "install-deps.sh: unknown group '$group' (known: sanitizers, bench)" >&2; exit 2 ;;
     esac
 done
 

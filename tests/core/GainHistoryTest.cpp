@@ -153,6 +153,70 @@ TEST (GainHistory, RepeatedPushesMatchSinglePushes)
     }
 }
 
+// A block of gains, as the pump hands them over once per block, lands exactly as single
+// pushes of each in turn would: into the ring (across its end), or parked while the
+// display reads (more than the parking space holds, too) and handed over in order.
+TEST (GainHistory, BlockPushesMatchSinglePushes)
+{
+    struct Case
+    {
+        int before, count;
+        bool displayReading;
+    };
+
+    for (const auto& c : { Case { 0, 0, false }, Case { 5, 1, false }, Case { 95990, 300, false },
+                           Case { 7, 500, true }, Case { 7, 60000, true }, Case { 3, -4, false } })
+    {
+        auto single = std::make_unique<GainHistory>();
+        auto block = std::make_unique<GainHistory>();
+        auto pairs = std::make_unique<GainHistory>();
+
+        for (int i = 0; i < c.before; ++i)
+            for (auto* h : { single.get(), block.get(), pairs.get() })
+                h->push (0.125f);
+
+        for (auto* h : { single.get(), block.get(), pairs.get() })
+            h->busy = c.displayReading;
+
+        std::vector<float> gains ((size_t) std::max (c.count, 0)), others (gains.size());
+
+        for (size_t i = 0; i < gains.size(); ++i)
+        {
+            gains[i] = valueFor ((int) i);
+            others[i] = valueFor ((int) i + 7);
+            single->push ((gains[i] + others[i]) / 2.0f);
+        }
+
+        block->push (gains.data(), c.count);
+        block->busy = false;
+        block->push (-1.0f);
+
+        pairs->pushEach (c.count, [&] (int i) { return (gains[(size_t) i] + others[(size_t) i]) / 2.0f; });
+        EXPECT_EQ (pairs->busy.load(), c.displayReading) << "the writer must leave the display's lock alone";
+        EXPECT_EQ (pairs->numPushed(), single->numPushed());
+        pairs->busy = false;
+        pairs->push (-1.0f);
+
+        single->busy = false;
+        single->push (-1.0f);
+
+        EXPECT_EQ (pairs->writeIndex, single->writeIndex) << c.before << " + " << c.count;
+        EXPECT_EQ (pairs->numWritten, single->numWritten) << c.before << " + " << c.count;
+        EXPECT_TRUE (pairs->ring == single->ring) << c.before << " + " << c.count;
+
+        // The plain block form: the same places, its own values.
+        EXPECT_EQ (block->writeIndex, single->writeIndex) << c.before << " + " << c.count;
+        const auto firstKept = std::max (0, c.count - (c.displayReading ? GainHistory::pendingSize : c.count));
+        const auto kept = std::max (0, c.count) - firstKept;
+
+        for (int i = 0; i < kept; ++i)
+        {
+            const auto slot = ((block->writeIndex - 1 - kept + i) % GainHistory::ringSize + GainHistory::ringSize) % GainHistory::ringSize;
+            ASSERT_EQ (block->ring[(size_t) slot], gains[(size_t) (firstKept + i)]) << c.before << " + " << c.count << ", value " << i;
+        }
+    }
+}
+
 namespace
 {
 // Sample n of a made-up signal: its input, output, compressor gain and wet share, all
@@ -325,6 +389,7 @@ TEST (GainHistory, PushingAllocatesNothing)
     for (size_t i = 0; i < details.size(); ++i)
         details[i] = detailFor ((std::int64_t) i);
 
+    const std::vector<float> gains (512, 0.75f);
     allocations::Scope counter;
 
     for (int block = 0; block < 400; ++block)
@@ -335,6 +400,8 @@ TEST (GainHistory, PushingAllocatesNothing)
             h->push (0.5f);
 
         h->pushRepeated (1.0f, 64);
+        h->push (gains.data(), 512);
+        h->pushEach (64, [&gains] (int i) { return gains[(size_t) i] / 2.0f; });
         h->pushDetails (details.data(), 512);
         h->pushDetails (details.data(), 64);
     }

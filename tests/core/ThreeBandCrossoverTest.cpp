@@ -47,10 +47,14 @@ struct FiveFilterReference
 };
 } // namespace
 
-// Same bits as the framework's filters, block after block, with cutoffs that move
-// between blocks, tiny signals (snapped states) and both channel counts.
-TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersBitForBit)
+// Within 0.001 dB of the framework's filters, block after block, with cutoffs that move
+// between blocks, tiny signals (snapped states) and both channel counts: no sample of a
+// band is further from the framework's than 0.001 dB of the input's peak in the block
+// (a band the cutoffs leave empty has nothing to measure against but the input).
+TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersWithinAThousandthOfADecibel)
 {
+    const auto tolerance = juce::Decibels::decibelsToGain (0.001) - 1.0;
+
     struct Case
     {
         double sampleRate;
@@ -82,12 +86,20 @@ TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersBitForBit)
                              high.getArrayOfWritePointers(), c.numChannels, 256);
 
             for (int channel = 0; channel < c.numChannels; ++channel)
-                for (int i = 0; i < 256; ++i)
+            {
+                const auto peak = (double) input.getMagnitude (channel, 0, 256);
+                const std::pair<const juce::AudioBuffer<float>*, const juce::AudioBuffer<float>*> bands[] {
+                    { &low, &refLow }, { &mid, &refMid }, { &high, &refHigh }
+                };
+
+                for (const auto& [actual, expected] : bands)
                 {
-                    ASSERT_EQ (low.getSample (channel, i), refLow.getSample (channel, i)) << "block " << blockIndex << " sample " << i;
-                    ASSERT_EQ (mid.getSample (channel, i), refMid.getSample (channel, i)) << "block " << blockIndex << " sample " << i;
-                    ASSERT_EQ (high.getSample (channel, i), refHigh.getSample (channel, i)) << "block " << blockIndex << " sample " << i;
+                    for (int i = 0; i < 256; ++i)
+                        ASSERT_LE (std::abs ((double) actual->getSample (channel, i) - (double) expected->getSample (channel, i)), tolerance * peak)
+                            << "block " << blockIndex << " band " << (actual == &low ? "low" : actual == &mid ? "mid" : "high")
+                            << " channel " << channel << " sample " << i;
                 }
+            }
         }
     }
 }
