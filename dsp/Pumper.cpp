@@ -396,6 +396,9 @@ void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double
 
     triggered.render (gains, numSamples, lfo.readShape(), cycle, stride.increment, drawn);
 
+    for (int k = 0; k < triggered.getNumCyclesStarted(); ++k)
+        history.markTrigger (triggered.getCycleStart (k));
+
     for (int i = 0; i < numSamples; ++i)
         history.push (gains[i]);
 
