@@ -45,18 +45,14 @@ AlignControl::AlignControl (AlignListener& listener, juce::RangedAudioParameter&
     button.onClick = [this] { toggleListening(); };
     button.setTooltip ("Listens 4 bars for the kicks and sets OFFSET to where they fall");
     setTooltip ("Where the kicks fell against the beat");
-
-    // A window opened while a listen runs (one started in a window closed since) shows it.
-    if (alignListener.isListening())
-    {
-        button.setToggleState (true, juce::dontSendNotification);
-        startTimer (pollIntervalMs);
-    }
 }
 
+// A listen belongs to the window that started it: closed, it would otherwise move the
+// offset whenever a window next opened, long after the user asked.
 AlignControl::~AlignControl()
 {
     stopTimer();
+    alignListener.cancel();
 }
 
 juce::String AlignControl::getStatusText() const

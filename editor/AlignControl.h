@@ -13,7 +13,8 @@
 // button in two short lines (the offset and the spread, or why nothing changed; the
 // whole sentence in the tooltip). A second click while it listens stops it.
 //
-// Polls the listener on a timer of its own, only while a listen is under way.
+// Polls the listener on a timer of its own, only while a listen is under way; closing
+// the window ends the listen.
 class AlignControl : public juce::Component,
                      public juce::SettableTooltipClient,
                      private juce::Timer

@@ -317,3 +317,15 @@ TEST (DynamicDisplayMarks, ATriggeredCycleIsMarkedAtItsColumnAlongTheTop)
     EXPECT_GE (marked, 2);
     EXPECT_LE (marked, 12);
 }
+
+TEST_F (TriggerPage, ClosingTheWindowEndsAListen)
+{
+    openEditorAtDesignSize();
+    showPage (Page::trigger);
+    align().getButton().triggerClick();
+    PixelScan::deliverPendingMessages();
+    ASSERT_TRUE (processor->alignListener.isListening());
+
+    closeEditor();
+    EXPECT_FALSE (processor->alignListener.isListening());
+}
