@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,23 @@ struct GainHistory
     };
 
     void pushDetails (const Detail* details, int count) noexcept;
+
+    // Where triggered cycles started, as sample numbers of the running count the gains
+    // are pushed in, for the display's marks. A small ring of its own beside the gains,
+    // read without the lock: the writer stores the mark, then publishes the count. A
+    // mark the writer replaces while the display reads it reads as a newer mark, still
+    // a real one.
+    static constexpr int markRingSize = 256;
+    std::array<std::atomic<std::int64_t>, markRingSize> triggerMarks {};
+    std::atomic<std::int64_t> numTriggerMarks { 0 };
+
+    // Audio thread only: a cycle starts at the gain `samplesAhead` pushes from now.
+    void markTrigger (int samplesAhead) noexcept
+    {
+        const auto count = numTriggerMarks.load (std::memory_order_relaxed);
+        triggerMarks[(std::size_t) (count % markRingSize)].store (pushedCount + samplesAhead, std::memory_order_relaxed);
+        numTriggerMarks.store (count + 1, std::memory_order_release);
+    }
 
     // Gains pushed so far, parked or not (the audio thread's own count).
     std::int64_t numPushed() const noexcept { return pushedCount; }

@@ -398,6 +398,9 @@ void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double
 
     triggered.render (gains, numSamples, lfo.readShape(), cycle, stride.increment, drawn);
 
+    for (int k = 0; k < triggered.getNumCyclesStarted(); ++k)
+        history.markTrigger (triggered.getCycleStart (k));
+
     history.push (gains, numSamples);
 
     const auto numChannels = (int) block.getNumChannels();

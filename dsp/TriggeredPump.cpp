@@ -21,6 +21,7 @@ void TriggeredPump::reset() noexcept
 {
     firstPending = 0;
     numPending = 0;
+    numStarted = 0;
     inCycle = false;
     position = 0.0f;
     depthFactor = 1.0f;
@@ -90,6 +91,7 @@ void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shap
                             const Drawn& drawn) noexcept
 {
     updateRestPosition (shape, cycle, drawn);
+    numStarted = 0;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -100,6 +102,11 @@ void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shap
             depthFactor = pending[(size_t) firstPending].depthFactor;
             firstPending = (firstPending + 1) % maximumPending;
             --numPending;
+
+            // Two triggers on one sample start one cycle.
+            if (numStarted < maximumPending && (numStarted == 0 || startedAt[(size_t) numStarted - 1] != i))
+                startedAt[(size_t) numStarted++] = i;
+
             inCycle = true;
             position = 0.0f;
             startGlide (attackGlideSamples);

@@ -55,6 +55,11 @@ public:
         render (gains, numSamples, shape, cycle, increment, Drawn {});
     }
 
+    // The samples of the last rendered block at which a cycle started, in order (for the
+    // display's trigger marks); at most maximumPending of them.
+    int getNumCyclesStarted() const noexcept { return numStarted; }
+    int getCycleStart (int index) const noexcept { return startedAt[(size_t) index]; }
+
     bool isInCycle() const noexcept { return inCycle; }
     float getLastGain() const noexcept { return lastGain; }
     // Where in its units the cycle last rendered turns towards its next dip.
@@ -76,6 +81,9 @@ private:
 
     std::array<Pending, maximumPending> pending {};
     int firstPending = 0, numPending = 0;
+
+    std::array<int, maximumPending> startedAt {};
+    int numStarted = 0;
 
     bool inCycle = false;
     float position = 0.0f;

@@ -16,10 +16,13 @@ constexpr float flatColumnPixels = 2.0f;
 
 const juce::Colour DynamicDisplay::inputColour { 0xff4b4757 };
 const juce::Colour DynamicDisplay::outputColour = juce::Colour (0xff7e63b8).withAlpha (0.85f);
+const juce::Colour DynamicDisplay::triggerMarkColour { 0xfff05ad2 };
 
 DynamicDisplay::DynamicDisplay (GainHistory& history)
     : gainHistory (history)
 {
+    // At most one mark per column, and never more than the history keeps.
+    triggerColumns.reserve ((size_t) GainHistory::markRingSize);
     startTimer (refreshIntervalMs);
 }
 
@@ -36,6 +39,7 @@ void DynamicDisplay::resized()
     curve.preallocateSpace (9 * getWidth() + 9);
     inputWave.preallocateSpace (12 * getWidth() + 9);
     outputWave.preallocateSpace (12 * getWidth() + 9);
+    triggerMarks.preallocateSpace (16 * GainHistory::markRingSize);
 
     // Show the history at the new width now rather than a flat line until the next tick.
     refreshColumns();
@@ -63,6 +67,8 @@ bool DynamicDisplay::refreshColumns()
     const int perColumn = samplesPerColumn();
     loudestInput = 0.0f;
 
+    triggerColumns.clear();
+
     if (numColumns > 0 && perColumn < 1)
     {
         std::fill (columns.begin(), columns.end(), Column { 0.0f, 0.0f });
@@ -81,6 +87,8 @@ bool DynamicDisplay::refreshColumns()
         if (sliced > 0 && sliced < written)
             if (const auto slicedEnd = sliced - sliced % perColumn; written - slicedEnd <= spare)
                 end = slicedEnd;
+
+        findTriggerColumns (end, perColumn);
 
         auto position = (int) (((std::int64_t) gainHistory.writeIndex - 1 - (written - end)) % ringSize);
 
@@ -154,6 +162,48 @@ bool DynamicDisplay::refreshColumns()
 
     gainHistory.unlock();
     return true;
+}
+
+void DynamicDisplay::findTriggerColumns (std::int64_t end, int perColumn)
+{
+    const auto numColumns = (std::int64_t) columns.size();
+    const auto count = gainHistory.numTriggerMarks.load (std::memory_order_acquire);
+    const auto first = juce::jmax ((std::int64_t) 0, count - GainHistory::markRingSize);
+
+    for (auto k = count - 1; k >= first; --k)
+    {
+        const auto mark = gainHistory.triggerMarks[(size_t) (k % GainHistory::markRingSize)].load (std::memory_order_relaxed);
+
+        // Marks of gains not shown yet wait for a later refresh; older ones than the
+        // picture reaches end the search (marks come in time order).
+        if (mark >= end)
+            continue;
+
+        const auto column = (end - 1 - mark) / perColumn;
+
+        if (column >= numColumns)
+            break;
+
+        if (triggerColumns.empty() || triggerColumns.back() != (int) column)
+            triggerColumns.push_back ((int) column);
+    }
+}
+
+void DynamicDisplay::paintTriggerMarks (juce::Graphics& g)
+{
+    const int numColumns = (int) columns.size();
+    const auto height = juce::jmax (3.0f, (float) getHeight() * 0.08f);
+    triggerMarks.clear();
+
+    // A small wedge pointing down at the column, along the top edge.
+    for (const auto column : triggerColumns)
+    {
+        const auto x = (float) (numColumns - 1 - column) + 0.5f;
+        triggerMarks.addTriangle (x - 2.5f, 0.0f, x + 2.5f, 0.0f, x, height);
+    }
+
+    g.setColour (triggerMarkColour);
+    g.fillPath (triggerMarks);
 }
 
 float DynamicDisplay::yForGain (float gain) const noexcept
@@ -278,4 +328,5 @@ void DynamicDisplay::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.strokePath (curve, juce::PathStrokeType (lineThickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    paintTriggerMarks (g);
 }

@@ -67,6 +67,11 @@ public:
     // Gains outside 0 … 1 (and not-a-number, as 0) are drawn at the nearest edge.
     float yForGain (float gain) const noexcept;
 
+    // The columns in which a triggered cycle started (0: the latest column), each marked by
+    // a tick along the top edge, newest first.
+    const std::vector<int>& getTriggerColumns() const noexcept { return triggerColumns; }
+    static const juce::Colour triggerMarkColour;
+
     // The line the last paint stroked, for inspection.
     const juce::Path& getCurve() const noexcept { return curve; }
 
@@ -83,11 +88,14 @@ private:
     bool refreshColumns();
     void buildCurve();
     void paintWaves (juce::Graphics& g);
+    void findTriggerColumns (std::int64_t end, int perColumn);
+    void paintTriggerMarks (juce::Graphics& g);
 
     GainHistory& gainHistory;
     std::vector<Column> columns;
+    std::vector<int> triggerColumns;
     juce::Path curve;
-    juce::Path inputWave, outputWave;
+    juce::Path inputWave, outputWave, triggerMarks;
     float loudestInput = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DynamicDisplay)

@@ -123,12 +123,14 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     setUpValueLabels();
     setUpTooltips();
     setUpPages();
+    setUpTriggerPage();
 
     addAndMakeVisible (transportHint);
     addChildComponent (valueBubble);
 
     audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
     audioProcessor.parameters.addParameterListener (Parameters::noteFeelParam.toString(), this);
+    audioProcessor.parameters.addParameterListener (Parameters::triggerParam.toString(), this);
     handleAsyncUpdate();
 
     setUpWindowSize();
@@ -142,12 +144,14 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
     for (auto* component : std::initializer_list<juce::Component*> {
              syncRateKnob.get(), rateKnob.get(), depthKnob.get(), attackBiasKnob.get(), releaseBiasKnob.get(),
              compSlider.get(), &syncTimeBox, &powerButton, &compButton, &syncButton, &presetComboBox,
-             attackAngleSlider.get(), releaseAngleSlider.get(), crossoverSlider.get(), &offsetKnob, &mixKnob, &tooltipWindow })
+             attackAngleSlider.get(), releaseAngleSlider.get(), crossoverSlider.get(), &offsetKnob, &mixKnob,
+             &thresholdKnob, &holdOffKnob, &triggerNoteKnob, &velocityKnob, &tooltipWindow })
         component->setLookAndFeel (nullptr);
 
     presetComboBox.removeListener (this);
     audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
     audioProcessor.parameters.removeParameterListener (Parameters::noteFeelParam.toString(), this);
+    audioProcessor.parameters.removeParameterListener (Parameters::triggerParam.toString(), this);
     cancelPendingUpdate();
 }
 
@@ -471,6 +475,113 @@ void BrevantAudioProcessorEditor::setUpPages()
     }
 }
 
+// The TRIGGER page: what starts a cycle, the kick detector's threshold and hold-off, the
+// MIDI note and how much velocity matters, and Align for the tempo grid.
+void BrevantAudioProcessorEditor::setUpTriggerPage()
+{
+    auto& state = audioProcessor.parameters;
+
+    for (auto* knob : { &thresholdKnob, &holdOffKnob, &triggerNoteKnob, &velocityKnob })
+    {
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        knob->setMouseDragSensitivity (fineDragSensitivity);
+        knob->setLookAndFeel (&triggerKnobLook);
+    }
+
+    const std::tuple<juce::Slider&, std::unique_ptr<SliderAttachment>&, const juce::Identifier&> attachments[] {
+        { triggerColumn, triggerAttachment, Parameters::triggerParam },
+        { thresholdKnob, thresholdAttachment, Parameters::thresholdParam },
+        { holdOffKnob, holdOffAttachment, Parameters::holdOffParam },
+        { triggerNoteKnob, triggerNoteAttachment, Parameters::triggerNoteParam },
+        { velocityKnob, velocityAttachment, Parameters::velocityParam },
+    };
+
+    for (const auto& [slider, attachment, parameterId] : attachments)
+    {
+        attachment = std::make_unique<SliderAttachment> (state, parameterId.toString(), slider);
+        showValuesInTheirUnits (slider, parameterId);
+        valueBubble.watch (slider);
+    }
+
+    const std::pair<std::unique_ptr<SliderAttachedLabel>&, juce::Slider&> readouts[] {
+        { thresholdLabel, thresholdKnob },
+        { holdOffLabel, holdOffKnob },
+        { triggerNoteLabel, triggerNoteKnob },
+        { velocityLabel, velocityKnob },
+    };
+
+    // A point smaller than the other pages' readouts: "-24.0 dB" and "100 ms" side by
+    // side must not touch.
+    for (const auto& [label, knob] : readouts)
+    {
+        label = std::make_unique<SliderAttachedLabel> (knob, SliderAttachedLabel::Thumb::only);
+        label->showSliderValue();
+        label->setTooltip ("Double-click to type a value");
+        label->setFontPointHeight (10.0f);
+        label->setSideInset (0);
+    }
+
+    auto* offset = state.getParameter (Parameters::offsetParam.toString());
+    jassert (offset != nullptr);
+    alignControl = std::make_unique<AlignControl> (audioProcessor.alignListener, *offset, [&p = audioProcessor] {
+        return p.hostIsPlaying.load (std::memory_order_relaxed);
+    });
+    alignControl->setName ("alignControl");
+
+    const std::pair<juce::SettableTooltipClient&, const char*> tips[] {
+        { triggerColumn, "What starts a pump cycle: the tempo, MIDI notes or kicks" },
+        { thresholdKnob, "How far a kick must rise above the lows before it triggers" },
+        { holdOffKnob, "The shortest time between two kick triggers" },
+        { triggerNoteKnob, "The MIDI note that triggers (Any: every note)" },
+        { velocityKnob, "How much softer notes make the dip shallower" },
+    };
+
+    for (const auto& [control, tip] : tips)
+        control.setTooltip (tip);
+
+    const std::tuple<juce::Component&, juce::Component*, juce::Rectangle<int>, const char*> slots[] {
+        { triggerColumn, nullptr, Layout::Trigger::mode, "MODE" },
+        { thresholdKnob, thresholdLabel.get(), Layout::Trigger::threshold, "THRESH" },
+        { holdOffKnob, holdOffLabel.get(), Layout::Trigger::holdOff, "HOLD" },
+        { triggerNoteKnob, triggerNoteLabel.get(), Layout::Trigger::note, "NOTE" },
+        { velocityKnob, velocityLabel.get(), Layout::Trigger::velocity, "VELO" },
+        { *alignControl, nullptr, Layout::Trigger::align, "ALIGN" },
+    };
+
+    for (const auto& [control, readout, slot, caption] : slots)
+    {
+        auto& holder = *triggerSlots.emplace_back (std::make_unique<SlotControl> (control, readout));
+        holder.setName (control.getName() + " slot");
+        lowerPanel.addControl (LowerPanel::Page::trigger, holder, slot, caption);
+    }
+}
+
+void BrevantAudioProcessorEditor::showTriggerControlsFor (int triggerMode)
+{
+    using Parameters::TriggerMode;
+    const auto mode = (TriggerMode) juce::jlimit (0, Parameters::triggerModes.size() - 1, triggerMode);
+    const auto detects = mode == TriggerMode::sideChain || mode == TriggerMode::input;
+    const auto midi = mode == TriggerMode::midi;
+    const auto tempo = mode == TriggerMode::tempo;
+
+    // Dimmed controls still set their values for later, as the note value box does; the
+    // Align measures against the grid and so acts only on it.
+    const std::pair<juce::Component*, bool> rows[] {
+        { thresholdKnob.getParentComponent(), detects },
+        { holdOffKnob.getParentComponent(), detects },
+        { triggerNoteKnob.getParentComponent(), midi },
+        { velocityKnob.getParentComponent(), midi },
+        { alignControl->getParentComponent(), tempo },
+    };
+
+    for (const auto& [holder, applies] : rows)
+        holder->setAlpha (applies ? 1.0f : inactiveAlpha);
+
+    alignControl->getButton().setEnabled (tempo);
+}
+
 void BrevantAudioProcessorEditor::setUpWindowSize()
 {
     settings.setStorageParameters (settingsOptions());
@@ -640,6 +751,7 @@ void BrevantAudioProcessorEditor::handleAsyncUpdate()
 {
     showRateKnobFor (audioProcessor.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load());
     showNoteFeel();
+    showTriggerControlsFor (juce::roundToInt (audioProcessor.parameters.getRawParameterValue (Parameters::triggerParam.toString())->load()));
 }
 
 float BrevantAudioProcessorEditor::noteFeel() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AlignControl.h"
 #include "editor/DoubleParameterSlider.h"
 #include "editor/DynamicDisplay.h"
 #include "editor/FilmStripComponent.h"
@@ -103,6 +104,9 @@ private:
     void setUpValueLabels();
     void setUpTooltips();
     void setUpPages();
+    void setUpTriggerPage();
+    // Dims the TRIGGER page's controls that the chosen trigger does not use.
+    void showTriggerControlsFor (int triggerMode);
     void setUpWindowSize();
 
     double readSizeRatio();
@@ -200,6 +204,19 @@ private:
     std::vector<std::unique_ptr<SlotControl>> pageSlots;
     std::unique_ptr<SliderAttachment> noteFeelAttachment, offsetAttachment, clockAttachment, mixAttachment;
     std::unique_ptr<ButtonAttachment> matchAttachment;
+
+    // The TRIGGER page: in its slots' order, then what reads and attaches them.
+    FittedKnobLookAndFeel triggerKnobLook { StripArtwork::Strip::releaseKnob, 330, 276 };
+    ChoiceColumn triggerColumn { "triggerColumn", Parameters::triggerModes };
+    juce::Slider thresholdKnob { "thresholdKnob" };
+    juce::Slider holdOffKnob { "holdOffKnob" };
+    juce::Slider triggerNoteKnob { "triggerNoteKnob" };
+    juce::Slider velocityKnob { "velocityKnob" };
+    std::unique_ptr<AlignControl> alignControl;
+    std::unique_ptr<SliderAttachedLabel> thresholdLabel, holdOffLabel, triggerNoteLabel, velocityLabel;
+    std::vector<std::unique_ptr<SlotControl>> triggerSlots;
+    std::unique_ptr<SliderAttachment> triggerAttachment, thresholdAttachment, holdOffAttachment, triggerNoteAttachment,
+        velocityAttachment;
 
     juce::ApplicationProperties settings;
 

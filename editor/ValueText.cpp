@@ -47,7 +47,8 @@ Unit unitOf (const juce::Identifier& id)
     if (id == onParam || id == compswParam || id == syncOnParam)
         return Unit::toggle;
 
-    if (id == offsetParam || id == mixParam || id == noteFeelParam || id == clockParam || id == matchParam)
+    if (id == offsetParam || id == mixParam || id == noteFeelParam || id == clockParam || id == matchParam
+        || id == triggerParam || id == triggerNoteParam || id == velocityParam || id == thresholdParam || id == holdOffParam)
         return Unit::table;
 
     return Unit::plain;

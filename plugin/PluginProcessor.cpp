@@ -189,6 +189,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     hostTransport.prepare (sampleRate);
     kickDetector.prepare (sampleRate);
+    alignListener.prepare (sampleRate);
     reset();
 }
 
@@ -233,6 +234,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Before the power switch: triggers keep their timing while the pump is faded out.
     collectTriggers (buffer, midi, numSamples);
+    listenForAlignment (buffer, numSamples);
 
     // Grows only for a block larger than prepared.
     if ((int) displayDetails.size() < numSamples)
@@ -362,6 +364,24 @@ void BrevantAudioProcessor::collectTriggers (const juce::AudioBuffer<float>& buf
         channels[(size_t) channel] = buffer.getReadPointer (first + channel);
 
     kickDetector.process (channels.data(), count, numSamples, [this] (int sample) { pumper.trigger (sample, 1.0f); });
+}
+
+void BrevantAudioProcessor::listenForAlignment (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    alignListener.setThresholdDecibels (thresholdDecibels->get());
+    alignListener.setHoldOffMilliseconds (holdOffMilliseconds->get());
+
+    const auto numInputs = juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels(), maximumChannels);
+    const auto numSideChannels = juce::jlimit (0, maximumChannels, juce::jmin (getChannelCountOfBus (true, 1), buffer.getNumChannels() - numInputs));
+    std::array<const float*, maximumChannels> input {}, sideChain {};
+
+    for (int channel = 0; channel < numInputs; ++channel)
+        input[(size_t) channel] = buffer.getReadPointer (channel);
+
+    for (int channel = 0; channel < numSideChannels; ++channel)
+        sideChain[(size_t) channel] = buffer.getReadPointer (numInputs + channel);
+
+    alignListener.process (sideChain.data(), numSideChannels, input.data(), juce::jmax (0, numInputs), numSamples, ppqPosition, bpm, isPlaying);
 }
 
 void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AlignListener.h"
 #include "dsp/BandCompressor.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/KickDetector.h"
@@ -109,6 +110,8 @@ private:
     // Hands the pump this block's triggers: MIDI note-ons, or kicks found on the
     // side-chain or the input, whichever "FlushTrigger" names.
     void collectTriggers (const juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
+    // Lets the align listener hear the side-chain and the input as they came in.
+    void listenForAlignment (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     // Moves the power switch's fade; false once the switch is off and its fade is done,
     // when the block passes untouched.
     bool followPowerSwitch();
@@ -134,6 +137,9 @@ private:
 
 public:
     Pumper pumper;
+
+    // Hears where the kicks fall against the grid while the window's Align asks it to.
+    AlignListener alignListener;
 
     // The drawn pump curve: kept in the state tree (so it goes wherever the state goes)
     // and handed to the pump whenever the tree's curve changes, however it changed.

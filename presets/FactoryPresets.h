@@ -20,7 +20,7 @@ inline const juce::String folderName { "Factory" };
 inline const juce::String recordFileName { ".factory-presets.xml" };
 
 // Raise it in a release that adds presets.
-constexpr int setVersion = 3;
+constexpr int setVersion = 4;
 
 struct Preset
 {
@@ -38,6 +38,7 @@ inline const juce::StringArray menuOrder {
     "Low-Band Duck", "Mid-Band Duck", "High-Band Duck",
     "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
     "Quarter Gate", "Half-Note Ramp",
+    "Kick Trigger (side-chain)", "MIDI Duck",
 };
 
 // A name's place in menuOrder; names it does not hold come after all of them.

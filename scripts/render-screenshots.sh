@@ -6,8 +6,9 @@
 #   window-0.9x.png, window-1x.png,        the window at four scales (0.9 is the
 #   window-1.5x.png, window-2x.png          smallest, where captions stay readable)
 #   window-1x-later.png                     the same a moment later
-#   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM and BLEND pages
-#   pages-rhythm-2x.png, pages-blend-2x.png (the window's foot, at 1 and 2 times)
+#   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM, TRIGGER and BLEND
+#   pages-rhythm-2x.png, pages-blend-2x.png pages (the window's foot, at 1 and 2 times)
+#   pages-trigger-1x.png, pages-trigger-2x.png
 #   preset-menu-1x.png                      the preset menu open
 #   save-dialog-1x.png                      the save dialog open
 #
@@ -21,7 +22,8 @@
 #
 # The default folder is build/screenshots. With --docs the 1x window, the menu and the
 # dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png,
-# and the 1x pages to docs/pages-rhythm.png and docs/pages-blend.png (the README shows them).
+# and the 1x pages to docs/pages-rhythm.png, docs/pages-trigger.png and docs/pages-blend.png
+# (the README shows them).
 # Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
 # the real user are read or written.
 set -euo pipefail
@@ -125,8 +127,11 @@ XML
         shot "window-$tag.png"
 
         if [ "$tag" = 1x ] || [ "$tag" = 2x ]; then
-            # The RHYTHM page is the one shown at first; then the BLEND tab.
+            # The RHYTHM page is the one shown at first; then the TRIGGER and BLEND tabs.
             lower_panel_shot "pages-rhythm-$tag.png"
+            xdotool mousemove $(at 196 724) click 1
+            sleep 0.5
+            lower_panel_shot "pages-trigger-$tag.png"
             xdotool mousemove $(at 271 724) click 1
             sleep 0.5
             lower_panel_shot "pages-blend-$tag.png"
@@ -211,5 +216,6 @@ if [ "$docs" = 1 ]; then
     cp "$out/save-dialog-1x.png" "$root/docs/save-dialog.png"
     cp "$out/pages-rhythm-1x.png" "$root/docs/pages-rhythm.png"
     cp "$out/pages-blend-1x.png" "$root/docs/pages-blend.png"
+    cp "$out/pages-trigger-1x.png" "$root/docs/pages-trigger.png"
     echo "Copied the 1x window, the preset menu, the save dialog and the lower panel's pages into docs/"
 fi

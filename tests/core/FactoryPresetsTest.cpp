@@ -473,11 +473,28 @@ const Promise promises[] {
 };
 // clang-format on
 
+// The presets that pump on triggers rather than the grid, heard on a steady tone with
+// their triggers: note-ons, or kicks on the side-chain.
+struct TriggeredPromise
+{
+    const char* name;
+    Parameters::TriggerMode mode;
+    double dipDecibels; // the deepest the cycle a trigger starts goes, against the dry tone
+};
+
+const TriggeredPromise triggeredPromises[] {
+    { "Kick Trigger (side-chain)", Parameters::TriggerMode::sideChain, -10.5 },
+    { "MIDI Duck", Parameters::TriggerMode::midi, -13.0 },
+};
+
 TEST (FactoryPresetSet, EveryPresetMakesAPromise)
 {
     std::vector<juce::String> promised;
 
     for (const auto& promise : promises)
+        promised.push_back (promise.name);
+
+    for (const auto& promise : triggeredPromises)
         promised.push_back (promise.name);
 
     std::sort (promised.begin(), promised.end());
@@ -530,6 +547,97 @@ TEST_P (FactoryPresetPromise, DipsByItsDepthAtItsRateInItsBandOnly)
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetPromise, testing::ValuesIn (promises),
                           [] (const testing::TestParamInfo<Promise>& row) { return testNameFor (row.param.name); });
+
+class TriggeredPresetPromise : public FactoryPresetsInThePlugIn, public testing::WithParamInterface<TriggeredPromise>
+{
+};
+
+TEST_P (TriggeredPresetPromise, DipsAfterEachTriggerAndRestsAtUnityWithoutOne)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto& promise = GetParam();
+    const auto numSamples = (int) (3.0 * sampleRate);
+    const int triggerSamples[] { (int) (1.0 * sampleRate) + 100, (int) (2.0 * sampleRate) + 311 };
+
+    BrevantAudioProcessor processor;
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (sampleRate, blockSize);
+    testsupport::deliverPendingMessages();
+    ASSERT_TRUE (processor.presetManager->loadPreset (promise.name));
+    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue (Parameters::triggerParam.toString())->load()), (int) promise.mode);
+
+    // A 1 kHz tone on the main input; kicks on the side-chain or notes at the triggers.
+    juce::AudioBuffer<float> tone (2, numSamples), kicks (2, numSamples), output (2, numSamples);
+    kicks.clear();
+    juce::MidiBuffer notes;
+
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            tone.setSample (channel, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate));
+
+    for (const auto at : triggerSamples)
+    {
+        notes.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 127), at);
+
+        for (int i = 0; i < (int) (0.2 * sampleRate); ++i)
+        {
+            const auto t = i / sampleRate;
+            for (int channel = 0; channel < 2; ++channel)
+                kicks.setSample (channel, at + i, 0.7f * (float) (std::exp (-t / 0.1) * std::sin (juce::MathConstants<double>::twoPi * 60.0 * t)));
+        }
+    }
+
+    juce::AudioBuffer<float> block (4, blockSize);
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto length = std::min (blockSize, numSamples - start);
+        juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), 4, length);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            part.copyFrom (channel, 0, tone, channel, start, length);
+            part.copyFrom (2 + channel, 0, kicks, channel, start, length);
+        }
+
+        juce::MidiBuffer midi;
+        midi.addEvents (notes, start, length, -start);
+        processor.processBlock (part, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, start, part, channel, 0, length);
+    }
+
+    auto levelDecibels = [&] (double fromSeconds, double toSeconds) {
+        const auto from = (int) (fromSeconds * sampleRate), length = (int) ((toSeconds - fromSeconds) * sampleRate);
+        return juce::Decibels::gainToDecibels (output.getRMSLevel (0, from, length) / tone.getRMSLevel (0, from, length));
+    };
+
+    // No grid pumping: the tone passes at its level until the first trigger.
+    EXPECT_NEAR (levelDecibels (0.3, 0.95), 0.0, 0.5);
+
+    for (const auto at : triggerSamples)
+    {
+        const auto seconds = at / sampleRate;
+        SCOPED_TRACE (seconds);
+        EXPECT_NEAR (levelDecibels (seconds - 0.08, seconds - 0.01), 0.0, 0.5);
+
+        // Down at once (no lookahead, a millisecond's glide), then to the cycle's depth.
+        EXPECT_LT (levelDecibels (seconds + 0.002, seconds + 0.006), -3.0);
+        auto deepest = 0.0;
+
+        for (auto from = seconds; from < seconds + 0.2; from += 0.002)
+            deepest = std::min (deepest, (double) levelDecibels (from, from + 0.005));
+
+        EXPECT_NEAR (deepest, promise.dipDecibels, 1.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Factory, TriggeredPresetPromise, testing::ValuesIn (triggeredPromises),
+                          [] (const testing::TestParamInfo<TriggeredPromise>& row) { return testNameFor (row.param.name); });
 } // namespace
 
 //==============================================================================

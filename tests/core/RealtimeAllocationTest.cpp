@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "ProcessorTestSupport.h"
+#include "support/HostSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,59 @@ TEST (RealtimeAllocation, TriggersAllocateNothing)
 
         EXPECT_EQ (counter.count(), 0);
     }
+}
+
+TEST (RealtimeAllocation, AlignListeningAllocatesNothing)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+
+    BrevantAudioProcessor processor;
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    hostsequence::Transport transport;
+    processor.setPlayHead (&transport);
+
+    // A kick on every beat, on the input and the side-chain alike.
+    const auto numChannels = processor.getTotalNumInputChannels();
+    const auto samplesPerBeat = (int) (sampleRate * 60.0 / hostsequence::bpm);
+    juce::AudioBuffer<float> work (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    juce::int64 played = 0;
+
+    auto runBlock = [&] {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sinceBeat = (int) ((played + i) % samplesPerBeat);
+            const auto sample = sinceBeat < 4800 ? 0.7f * (float) std::sin (juce::MathConstants<double>::twoPi * 60.0 * sinceBeat / sampleRate) : 0.0f;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                work.setSample (channel, i, sample);
+        }
+
+        processor.processBlock (work, midi);
+        transport.advance (blockSize, sampleRate);
+        played += blockSize;
+    };
+
+    runBlock();
+    processor.alignListener.start();
+
+    // From the start of the listen past its four bars, where it hands over its kicks.
+    {
+        allocations::Scope counter;
+
+        while (processor.alignListener.isListening() && played < 20 * samplesPerBeat)
+            runBlock();
+
+        EXPECT_EQ (counter.count(), 0);
+    }
+
+    KickAlignment kicks;
+    EXPECT_TRUE (processor.alignListener.takeResult (kicks));
+    EXPECT_GE (kicks.numKicks(), 15);
+    processor.setPlayHead (nullptr);
 }

@@ -258,11 +258,15 @@ TEST_F (WindowLayout, TheReleaseWindowsUpperThumbStaysInsideTheCurvePanel)
 TEST_F (WindowLayout, LowerPanelShowsOnePageAtATimeWithItsCaptions)
 {
     auto& window = openEditor();
-    auto& panel = window.getLowerPanel();
 
     for (int index = 0; index < LowerPanel::numPages; ++index)
-        EXPECT_EQ (panel.getTab ((LowerPanel::Page) index).getName(),
+        EXPECT_EQ (window.getLowerPanel().getTab ((LowerPanel::Page) index).getName(),
                    juce::StringArray ({ "RHYTHM", "TRIGGER", "BLEND", "SHAPE" })[index]);
+
+    // A panel of its own, as the window has it, whose pages hold only what this test puts
+    // in (the window's own pages fill up as controls arrive).
+    LowerPanel panel;
+    panel.setBounds (LowerPanel::designBounds());
 
     const auto captionArea = (Layout::Trigger::threshold - LowerPanel::designBounds().getPosition()).withHeight (Layout::slotCaptionHeight);
     auto captionPixels = [&] { return PixelScan::count (PixelScan::paint (panel), PixelScan::isVisible, captionArea); };

@@ -259,7 +259,7 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
                                            "Sixteenth Chop", "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump",
                                            "Triplet Quarter Pump", "Laid-Back Pump", "Free-Clock Pump", "Low-Band Duck",
                                            "Mid-Band Duck", "High-Band Duck", "Glue Pump", "Tremolo 6 Hz", "Gentle Breath",
-                                           "Quarter Gate", "Half-Note Ramp" };
+                                           "Quarter Gate", "Half-Note Ramp", "Kick Trigger (side-chain)", "MIDI Duck" };
     ASSERT_EQ (plugin->getNumPrograms(), 1 + factoryNames.size());
 
     juce::StringArray programNames;

@@ -214,7 +214,7 @@ TEST_F (Lv2Plugin, OffersInitAndTheFactoryPresets)
         "Init", "Quarter Pump Light", "Quarter Pump Medium", "Quarter Pump Hard", "Eighth Pump", "Sixteenth Chop",
         "Half-Note Swell", "One-Bar Swell", "Dotted Eighth Pump", "Triplet Quarter Pump", "Laid-Back Pump",
         "Free-Clock Pump", "Low-Band Duck", "Mid-Band Duck", "High-Band Duck", "Glue Pump",
-        "Tremolo 6 Hz", "Gentle Breath", "Quarter Gate", "Half-Note Ramp",
+        "Tremolo 6 Hz", "Gentle Breath", "Quarter Gate", "Half-Note Ramp", "Kick Trigger (side-chain)", "MIDI Duck",
     };
 
     std::map<std::string, const LilvNode*> presetNamed;

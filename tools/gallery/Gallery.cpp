@@ -95,6 +95,16 @@ juce::String describeRate (BrevantAudioProcessor& processor)
         if (clock != 0)
             text << ", " << Parameters::clockModes[clock].toLowerCase() << " clock";
 
+        // A pump played by triggers says what plays it: "1/8 note on side-chain kicks".
+        const auto trigger = (Parameters::TriggerMode) juce::roundToInt (parameterValue (processor, Parameters::triggerParam));
+
+        if (trigger == Parameters::TriggerMode::midi)
+            text << " on MIDI notes";
+        else if (trigger == Parameters::TriggerMode::sideChain)
+            text << " on side-chain kicks";
+        else if (trigger == Parameters::TriggerMode::input)
+            text << " on the input's kicks";
+
         return text + offsetText (processor);
     }
 
@@ -118,6 +128,11 @@ std::optional<PresetRun> run (const juce::File& presetFile)
     BrevantAudioProcessor processor;
     FixedTempoPlayHead playHead;
     processor.setPlayHead (&playHead);
+
+    // A side-chain for the presets that listen to one; the others never read it.
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    processor.setBusesLayout (layout);
     processor.prepareToPlay (sampleRate, blockSize);
 
     if (! processor.presetManager->loadPresetFile (presetFile))
@@ -131,14 +146,38 @@ std::optional<PresetRun> run (const juce::File& presetFile)
     auto& history = processor.pumper.history;
     std::vector<float> gains;
     gains.reserve ((size_t) loop.getNumSamples());
-    juce::MidiBuffer midi;
+
+    // The presets that pump on triggers get some: the loop's own kicks on the side-chain,
+    // and for MIDI a syncopated figure whose off-beat notes are softer.
+    const auto beat = loop.getNumSamples() / render::demo::numBeats;
+    juce::MidiBuffer notes;
+
+    for (int bar = 0; bar < render::demo::numBeats / 4; ++bar)
+        for (const auto& [beatInBar, velocity] : { std::pair { 0.0, 127 }, { 1.5, 70 }, { 2.5, 127 }, { 3.25, 70 } })
+            notes.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) velocity), (int) ((bar * 4 + beatInBar) * beat));
+
+    juce::AudioBuffer<float> sideChainedBlock (2 * loop.getNumChannels(), blockSize);
 
     for (int start = 0; start < loop.getNumSamples(); start += blockSize)
     {
         const auto length = juce::jmin (blockSize, loop.getNumSamples() - start);
         juce::AudioBuffer<float> block (loop.getArrayOfWritePointers(), loop.getNumChannels(), start, length);
+        juce::AudioBuffer<float> withSideChain (sideChainedBlock.getArrayOfWritePointers(), sideChainedBlock.getNumChannels(), length);
+
+        for (int channel = 0; channel < loop.getNumChannels(); ++channel)
+        {
+            withSideChain.copyFrom (channel, 0, block, channel, 0, length);
+            withSideChain.copyFrom (loop.getNumChannels() + channel, 0, block, channel, 0, length);
+        }
+
+        juce::MidiBuffer midi;
+        midi.addEvents (notes, start, length, -start);
         const auto writeIndexBefore = history.writeIndex;
-        processor.processBlock (block, midi);
+        processor.processBlock (withSideChain, midi);
+
+        for (int channel = 0; channel < loop.getNumChannels(); ++channel)
+            block.copyFrom (channel, 0, withSideChain, channel, 0, length);
+
         playHead.samplesElapsed += length;
 
         // Nothing else reads the history here, so every gain of the block is in the ring.
@@ -150,7 +189,6 @@ std::optional<PresetRun> run (const juce::File& presetFile)
 
     processor.setPlayHead (nullptr);
 
-    const auto beat = loop.getNumSamples() / render::demo::numBeats;
     const auto first = firstBeatShown * beat, length = beatsShown * beat;
 
     PresetRun result;

@@ -1,5 +1,8 @@
 #include "render/Render.h"
 
+#include "dsp/AlignListener.h"
+#include "dsp/KickAlignment.h"
+#include "dsp/KickDetector.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetBox.h"
@@ -685,6 +688,64 @@ int writeDemoLoop (const juce::File& target, const juce::File& folderToCreate, j
     return success;
 }
 
+// --align: the kicks of the side-chain file, or of INPUT, measured against the beats of
+// the transport the render would report, with the detector set as the parameters are
+// (after the preset and --set).
+int measureAlignment (juce::AudioProcessor& processor, const RenderOptions& options, double bpm, juce::OutputStream& out,
+                      juce::OutputStream& err)
+{
+    const auto& source = options.sideChain != juce::File() ? options.sideChain : options.input;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (source.existsAsFile() ? formats.createReaderFor (source) : nullptr);
+
+    if (reader == nullptr)
+        return fail (err, failed, "cannot read '" + source.getFullPathName() + "' as audio");
+
+    const auto sampleRate = reader->sampleRate;
+    const auto numChannels = (int) juce::jlimit (1u, 2u, reader->numChannels);
+
+    if (! (sampleRate >= minimumSampleRate && sampleRate <= maximumSampleRate))
+        return fail (err, failed, "'" + source.getFileName() + "' has an unusable sample rate");
+
+    auto valueOf = [&processor] (const juce::Identifier& id) {
+        auto* parameter = findParameter (processor, id.toString());
+        return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+    };
+
+    KickDetector detector;
+    detector.prepare (sampleRate);
+    detector.setThresholdDecibels (valueOf (Parameters::thresholdParam));
+    detector.setHoldOffMilliseconds (valueOf (Parameters::holdOffParam));
+    // Kicks are taken from where they begin, as the plug-in's Align takes them.
+    const auto lag = AlignListener::detectionLag (sampleRate, valueOf (Parameters::thresholdParam));
+
+    KickAlignment kicks;
+    const auto beatsPerSample = bpm / (60.0 * sampleRate);
+    const auto total = framesPresent (*reader, source);
+    juce::AudioBuffer<float> buffer (numChannels, RenderOptions::defaultBlockSize);
+
+    for (juce::int64 position = 0; position < total; position += buffer.getNumSamples())
+    {
+        const auto length = (int) juce::jmin ((juce::int64) buffer.getNumSamples(), total - position);
+        reader->read (&buffer, 0, length, position, true, numChannels > 1);
+        replaceNonFinite (buffer);
+
+        detector.process (buffer.getArrayOfReadPointers(), numChannels, length, [&] (int sample) {
+            kicks.addKick (options.startPpq + (double) (position + sample - lag) * beatsPerSample, bpm);
+        });
+    }
+
+    const auto result = kicks.measure();
+
+    if (! result.isAligned())
+        return fail (err, unmeasured, "no offset measured on '" + source.getFileName() + "': " + KickAlignment::describe (result));
+
+    out << juce::String (KickAlignment::describe (result)) << " (" << result.numKicks << " kicks)\n";
+    out.flush();
+    return success;
+}
+
 juce::File outputFolderFor (const RenderOptions& options, const juce::File& fallback)
 {
     return options.outputFolder != juce::File() ? options.outputFolder : fallback;
@@ -755,6 +816,17 @@ int runRender (const juce::StringArray& args,
     job.startPpq = options.startPpq;
     job.playing = options.playing;
     job.blockSize = options.blockSize;
+
+    if (options.align)
+    {
+        // The preset and the settings, for the detector's threshold and hold-off.
+        if (options.loadsPreset())
+            if (const auto problem = loadPreset (*processor, options.presetName, options.presetFile); problem.isNotEmpty())
+                return fail (err, failed, problem);
+
+        applySettings (*processor, options.settings);
+        return measureAlignment (*processor, options, options.bpm.value_or (defaultFileBpm), out, err);
+    }
 
     if (options.rendersDemo())
     {

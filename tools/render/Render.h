@@ -15,6 +15,7 @@ enum ExitCode
     success = 0,
     failed = 1,     // a file could not be read or written
     badUsage = 2,   // the command line is wrong
+    unmeasured = 3, // --align found too few kicks, or kicks too scattered to measure
 };
 
 inline const juce::String outputSuffix { "-pumped" };

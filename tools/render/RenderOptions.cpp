@@ -138,6 +138,8 @@ const std::vector<Option>& optionTable()
               o.midiFile = pathFromArgument (v);
               return v.isEmpty() ? juce::String ("--midi needs a file") : juce::String();
           } },
+        { "--align", nullptr, "Print where the kicks of INPUT (or of --sidechain) fall against the beats, as FlushOffset takes it; writes nothing.",
+          [] (RenderOptions& o, const juce::String&) { o.align = true; return juce::String(); } },
         { "--block", "N", "Block size handed to the processor (default 512; the last block may be shorter).", parseBlockSize },
         { "--out-dir", "DIR", "Folder for the output when its name is not given (created if missing).",
           [] (RenderOptions& o, const juce::String& v) { o.outputFolder = pathFromArgument (v); return juce::String(); } },
@@ -334,7 +336,11 @@ ParseResult parseArguments (const juce::StringArray& args)
     if (positional.size() > 1)
         options.output = pathFromArgument (positional[1]);
 
-    if (options.output != juce::File() && options.outputFolder != juce::File())
+    if (options.align && options.rendersDemo())
+        result.error = "--align needs INPUT";
+    else if (options.align && options.output != juce::File())
+        result.error = "--align writes no OUTPUT";
+    else if (options.output != juce::File() && options.outputFolder != juce::File())
         result.error = "--out-dir cannot be combined with an explicit OUTPUT";
     else if (options.output != juce::File())
         result.error = checkOutputName (options.output);

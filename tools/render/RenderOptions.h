@@ -30,6 +30,9 @@ struct RenderOptions
 
     bool showHelp = false;
     bool listPresets = false;
+    // Measure where INPUT's kicks (or the side-chain's) fall against the beat grid and
+    // print the offset instead of rendering.
+    bool align = false;
 
     juce::File input;  // none: render the built-in demo loop
     juce::File output; // none: derive the name from the input, or use the demo's names
