@@ -8,6 +8,8 @@
 #   window-1x-later.png                     the same a moment later
 #   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM and BLEND pages
 #   pages-rhythm-2x.png, pages-blend-2x.png (the window's foot, at 1 and 2 times)
+#   pages-shape-1x.png, pages-shape-2x.png  the SHAPE page with the drawn shape, and
+#   window-shape-1x.png, window-shape-2x.png the window with its curve editor
 #   preset-menu-1x.png                      the preset menu open
 #   save-dialog-1x.png                      the save dialog open
 #
@@ -21,7 +23,8 @@
 #
 # The default folder is build/screenshots. With --docs the 1x window, the menu and the
 # dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png,
-# and the 1x pages to docs/pages-rhythm.png and docs/pages-blend.png (the README shows them).
+# and the 1x pages to docs/pages-rhythm.png, docs/pages-blend.png and docs/pages-shape.png,
+# and the 1x window with its curve editor to docs/window-shape.png (the README shows them).
 # Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
 # the real user are read or written.
 set -euo pipefail
@@ -156,6 +159,21 @@ XML
             sleep 0.3
         fi
 
+        if [ "$tag" = 1x ] || [ "$tag" = 2x ]; then
+            # The SHAPE page with the drawn shape: the display turns into the curve editor;
+            # the snap grid on eighths, the pointer resting on the curve's highest point.
+            xdotool mousemove $(at 346 724) click 1
+            sleep 0.3
+            xdotool mousemove $(at 136 803) click 1
+            sleep 0.3
+            xdotool mousemove $(at 236 797) click 1
+            sleep 0.3
+            xdotool mousemove $(at 169 88)
+            sleep 1.5
+            shot "window-shape-$tag.png"
+            lower_panel_shot "pages-shape-$tag.png"
+        fi
+
         kill "$app"
         wait "$app" 2> /dev/null || true
     done
@@ -211,5 +229,7 @@ if [ "$docs" = 1 ]; then
     cp "$out/save-dialog-1x.png" "$root/docs/save-dialog.png"
     cp "$out/pages-rhythm-1x.png" "$root/docs/pages-rhythm.png"
     cp "$out/pages-blend-1x.png" "$root/docs/pages-blend.png"
+    cp "$out/pages-shape-1x.png" "$root/docs/pages-shape.png"
+    cp "$out/window-shape-1x.png" "$root/docs/window-shape.png"
     echo "Copied the 1x window, the preset menu, the save dialog and the lower panel's pages into docs/"
 fi
