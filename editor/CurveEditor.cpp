@@ -7,11 +7,11 @@ namespace
 {
 // The ends of the cycle sit this far in from the sides, so their points show whole.
 constexpr float sideInset = 4.0f;
-constexpr float lineThickness = 2.0f;
+constexpr float lineThickness = 2.5f;
 constexpr float pointRadius = 2.5f;
 constexpr float activePointRadius = 3.5f;
 // The live gain and audio behind the curve are dimmed this much, so the curve reads first.
-constexpr float backdropAlpha = 0.5f;
+constexpr float backdropAlpha = 0.62f;
 // A drag of half the height bends a segment from straight to its fullest.
 constexpr float bendPerHeight = 2.0f;
 } // namespace
@@ -19,8 +19,7 @@ constexpr float bendPerHeight = 2.0f;
 CurveEditor::CurveEditor()
 {
     setName ("curveEditor");
-    setTooltip ("Drag a point to move it, drag a segment up or down to bend it; "
-                "double-click to add or remove a point");
+    setTooltip ("Drag points or bend lines; double-click adds or removes");
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
 }
 

@@ -161,17 +161,19 @@ XML
 
         if [ "$tag" = 1x ] || [ "$tag" = 2x ]; then
             # The SHAPE page with the drawn shape: the display turns into the curve editor;
-            # the snap grid on eighths, the pointer resting on the curve's highest point.
+            # the snap grid on eighths, the curve's highest point held by the pointer (a
+            # press hides the tooltip, and a press without a move changes nothing).
             xdotool mousemove $(at 346 724) click 1
             sleep 0.3
             xdotool mousemove $(at 136 803) click 1
             sleep 0.3
             xdotool mousemove $(at 236 797) click 1
             sleep 0.3
-            xdotool mousemove $(at 169 88)
+            xdotool mousemove $(at 169 88) mousedown 1
             sleep 1.5
             shot "window-shape-$tag.png"
             lower_panel_shot "pages-shape-$tag.png"
+            xdotool mouseup 1
         fi
 
         kill "$app"
