@@ -98,9 +98,11 @@ namespace Layout
 
     namespace Shape
     {
-        inline const R choice = pageSlot (0, 3);
-        inline const R undo = pageSlot (1, 3);
-        inline const R redo = pageSlot (2, 3);
+        inline const R choice = pageSlot (0, 5);
+        inline const R presets = pageSlot (1, 5);
+        inline const R snap = pageSlot (2, 5);
+        inline const R undo = pageSlot (3, 5);
+        inline const R redo = pageSlot (4, 5);
     }
     // Readouts and live captions added to the artwork: each value beside its control and
     // outside every other control's centre. The rate readout and its unit word sit under

@@ -55,9 +55,30 @@ double ChoiceColumn::valueToProportionOfLength (double value)
 
 juce::Rectangle<int> ChoiceColumn::rowBounds (int choice) const
 {
-    const auto rows = juce::jmax (1, names.size());
-    const auto pitch = (float) getHeight() / (float) rows;
-    return juce::Rectangle<float> (0.0f, (float) choice * pitch, (float) getWidth(), pitch)
+    return PageLook::rowBounds (getLocalBounds(), choice, names.size());
+}
+
+// The look of the panel's tabs: a lit row is the tab that is down.
+void PageLook::paintRowFace (juce::Graphics& g, juce::Rectangle<float> row, bool lit, bool hovered)
+{
+    g.setColour (lit ? ArtPalette::purple.withAlpha (0.55f) : ArtPalette::groove.withAlpha (hovered ? 0.9f : 0.6f));
+    g.fillRoundedRectangle (row, rowCorner);
+    g.setColour (lit ? ArtPalette::hotMagenta.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.06f));
+    g.drawRoundedRectangle (row.reduced (0.5f), rowCorner, 1.0f);
+}
+
+void PageLook::paintRow (juce::Graphics& g, juce::Rectangle<float> row, const juce::String& name, bool lit, bool hovered)
+{
+    paintRowFace (g, row, lit, hovered);
+    g.setColour (lit ? ArtPalette::white : (hovered ? ArtPalette::lavender : ArtPalette::dimText));
+    g.setFont (EmbeddedFont::artFonts().boldFont (rowFontHeight).withExtraKerningFactor (rowKerning));
+    g.drawFittedText (name, row.toNearestInt().reduced (2, 0), juce::Justification::centred, 1, 0.8f);
+}
+
+juce::Rectangle<int> PageLook::rowBounds (juce::Rectangle<int> column, int index, int rows)
+{
+    const auto pitch = (float) column.getHeight() / (float) juce::jmax (1, rows);
+    return juce::Rectangle<float> ((float) column.getX(), (float) column.getY() + (float) index * pitch, (float) column.getWidth(), pitch)
         .reduced (1.0f, rowGap / 2.0f)
         .toNearestInt();
 }
@@ -65,7 +86,6 @@ juce::Rectangle<int> ChoiceColumn::rowBounds (int choice) const
 void ChoiceColumn::paint (juce::Graphics& g)
 {
     const auto chosen = juce::roundToInt (getValue());
-    const auto font = EmbeddedFont::artFonts().boldFont (rowFontHeight).withExtraKerningFactor (rowKerning);
     const auto enabled = isEnabled();
 
     for (int index = 0; index < names.size(); ++index)
@@ -73,16 +93,7 @@ void ChoiceColumn::paint (juce::Graphics& g)
         const auto row = rowBounds (index).toFloat();
         const auto lit = index == chosen;
         const auto hovered = ! lit && enabled && isMouseOver() && row.contains (getMouseXYRelative().toFloat());
-
-        // The look of the panel's tabs: the chosen row is the tab that is down.
-        g.setColour (lit ? ArtPalette::purple.withAlpha (0.55f) : ArtPalette::groove.withAlpha (hovered ? 0.9f : 0.6f));
-        g.fillRoundedRectangle (row, rowCorner);
-        g.setColour (lit ? ArtPalette::hotMagenta.withAlpha (0.8f) : juce::Colours::white.withAlpha (0.06f));
-        g.drawRoundedRectangle (row.reduced (0.5f), rowCorner, 1.0f);
-
-        g.setColour (lit ? ArtPalette::white : (hovered ? ArtPalette::lavender : ArtPalette::dimText));
-        g.setFont (font);
-        g.drawFittedText (names[index], row.toNearestInt().reduced (2, 0), juce::Justification::centred, 1, 0.8f);
+        PageLook::paintRow (g, row, names[index], lit, hovered);
     }
 }
 

@@ -60,3 +60,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotControl)
 };
+
+// How the page's rows and buttons are drawn: the look of the panel's tabs.
+namespace PageLook
+{
+void paintRowFace (juce::Graphics& g, juce::Rectangle<float> row, bool lit, bool hovered);
+void paintRow (juce::Graphics& g, juce::Rectangle<float> row, const juce::String& name, bool lit, bool hovered);
+// Row `index` of `rows` rows filling `column`, with the gap between rows.
+juce::Rectangle<int> rowBounds (juce::Rectangle<int> column, int index, int rows);
+} // namespace PageLook

@@ -5,6 +5,7 @@
 #include "editor/DesignLayout.h"
 #include "editor/EmbeddedFont.h"
 #include "editor/ValueText.h"
+#include "dsp/ShapePresets.h"
 #include "presets/FactoryPresets.h"
 
 #include <cmath>
@@ -100,6 +101,7 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     tooltipWindow.setOpaque (false);
 
     addAndMakeVisible (dynamicDisplay);
+    addChildComponent (curveEditor);
     setUpSliders();
 
     // Whole bars read as bars, like every other note value text.
@@ -124,6 +126,7 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     setUpTooltips();
     setUpPages();
     setUpTriggerPage();
+    setUpShapePage();
 
     addAndMakeVisible (transportHint);
     addChildComponent (valueBubble);
@@ -131,7 +134,13 @@ BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor&
     audioProcessor.parameters.addParameterListener (Parameters::syncOnParam.toString(), this);
     audioProcessor.parameters.addParameterListener (Parameters::noteFeelParam.toString(), this);
     audioProcessor.parameters.addParameterListener (Parameters::triggerParam.toString(), this);
+    audioProcessor.parameters.addParameterListener (Parameters::shapeParam.toString(), this);
+    audioProcessor.parameters.state.addListener (&curveFollower);
+    audioProcessor.editHistory->changes().addChangeListener (this);
     handleAsyncUpdate();
+
+    // Ctrl+Z and its kin reach the window whichever of its controls was clicked last.
+    setWantsKeyboardFocus (true);
 
     setUpWindowSize();
 }
@@ -152,6 +161,9 @@ BrevantAudioProcessorEditor::~BrevantAudioProcessorEditor()
     audioProcessor.parameters.removeParameterListener (Parameters::syncOnParam.toString(), this);
     audioProcessor.parameters.removeParameterListener (Parameters::noteFeelParam.toString(), this);
     audioProcessor.parameters.removeParameterListener (Parameters::triggerParam.toString(), this);
+    audioProcessor.parameters.removeParameterListener (Parameters::shapeParam.toString(), this);
+    audioProcessor.parameters.state.removeListener (&curveFollower);
+    audioProcessor.editHistory->changes().removeChangeListener (this);
     cancelPendingUpdate();
 }
 
@@ -395,6 +407,9 @@ void BrevantAudioProcessorEditor::setUpTooltips()
         { clockColumn, "Song: follow the song; Restart: from each play; Free: always" },
         { mixKnob, "Blend of the pumped band with the dry band" },
         { matchButton, "Keeps the output as loud as the input, for fair A/B" },
+        { shapeColumn, "Classic: the attack and release curves; Drawn: the curve drawn in the display" },
+        { shapeMenuButton, "Start from a shape: draws it in the display" },
+        { snapColumn, "Snap the curve's points to a grid of the cycle" },
     };
 
     for (const auto& [control, tip] : tips)
@@ -580,6 +595,170 @@ void BrevantAudioProcessorEditor::showTriggerControlsFor (int triggerMode)
         holder->setAlpha (applies ? 1.0f : inactiveAlpha);
 
     alignControl->getButton().setEnabled (tempo);
+// The SHAPE page: the shape choice, the menu of shapes to start from, the curve editor's
+// snap grid and the undo and redo buttons.
+void BrevantAudioProcessorEditor::setUpShapePage()
+{
+    // The state replaces its curve in two changes (out with the old, in with the new):
+    // the editor's own edits are not shown back to it half way.
+    curveEditor.onCurveChanged = [this] (const PumpCurve& curve) {
+        const juce::ScopedValueSetter<bool> own (curveFollower.ignoring, true);
+        audioProcessor.setDrawnCurve (curve);
+    };
+    curveEditor.onEditFinished = [this] (const PumpCurve& before, const juce::String& description) {
+        audioProcessor.editHistory->curveEdited (before, description);
+    };
+
+    shapeAttachment = std::make_unique<SliderAttachment> (audioProcessor.parameters, Parameters::shapeParam.toString(), shapeColumn);
+    showValuesInTheirUnits (shapeColumn, Parameters::shapeParam);
+    valueBubble.watch (shapeColumn);
+
+    shapeMenuButton.onClick = [this] {
+        createShapeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (shapeMenuButton),
+                                         [editor = juce::Component::SafePointer<BrevantAudioProcessorEditor> (this)] (int itemId) {
+                                             if (editor != nullptr)
+                                                 editor->pickShape (itemId);
+                                         });
+    };
+
+    static constexpr int snapDivisions[] { 0, 4, 8, 16, 32 };
+    snapColumn.onChange = [this] (int row) {
+        audioProcessor.curveSnapDivision = snapDivisions[row];
+        curveEditor.setSnapDivision (snapDivisions[row]);
+    };
+    snapColumn.setSelected ((int) (std::find (std::begin (snapDivisions), std::end (snapDivisions), audioProcessor.curveSnapDivision)
+                                   - std::begin (snapDivisions)),
+                            juce::sendNotification);
+
+    undoButton.onClick = [this] { undoOrRedo (false); };
+    redoButton.onClick = [this] { undoOrRedo (true); };
+    showHistory();
+
+    constexpr juce::Point<int> shapeColumnSize { 50, 56 }, menuButtonSize { 46, 44 }, historyButtonSize { 40, 30 };
+
+    using Page = LowerPanel::Page;
+    const std::tuple<juce::Component&, juce::Point<int>, juce::Rectangle<int>, const char*> slots[] {
+        { shapeColumn, shapeColumnSize, Layout::Shape::choice, "SHAPE" },
+        { shapeMenuButton, menuButtonSize, Layout::Shape::presets, "PRESET" },
+        { snapColumn, {}, Layout::Shape::snap, "SNAP" },
+        { undoButton, historyButtonSize, Layout::Shape::undo, "UNDO" },
+        { redoButton, historyButtonSize, Layout::Shape::redo, "REDO" },
+    };
+
+    for (const auto& [control, size, slot, caption] : slots)
+    {
+        auto& holder = *pageSlots.emplace_back (std::make_unique<SlotControl> (control, nullptr, size));
+        holder.setName (control.getName() + " slot");
+        lowerPanel.addControl (Page::shape, holder, slot, caption);
+    }
+}
+
+juce::PopupMenu BrevantAudioProcessorEditor::createShapeMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&presetLookAndFeel);
+    menu.addItem (classicShapeItem, "The classic shape as set now");
+    menu.addSeparator();
+
+    int itemId = firstPresetShapeItem;
+
+    for (const auto& preset : ShapePresets::all())
+        menu.addItem (itemId++, preset.name);
+
+    return menu;
+}
+
+void BrevantAudioProcessorEditor::pickShape (int itemId)
+{
+    const auto presets = ShapePresets::all();
+
+    if (itemId == classicShapeItem)
+    {
+        auto value = [this] (const juce::Identifier& id) { return audioProcessor.parameters.getRawParameterValue (id.toString())->load(); };
+        audioProcessor.editHistory->setCurve (ShapePresets::fromClassic (value (Parameters::attackBiasParam), value (Parameters::releaseBiasParam),
+                                                                         value (Parameters::attackAngleStartParam), value (Parameters::attackAngleEndParam),
+                                                                         value (Parameters::releaseAngleStartParam), value (Parameters::releaseAngleEndParam)),
+                                              "Shape: the classic shape");
+    }
+    else if (juce::isPositiveAndBelow (itemId - firstPresetShapeItem, (int) presets.size()))
+    {
+        const auto& preset = presets[(size_t) (itemId - firstPresetShapeItem)];
+        audioProcessor.editHistory->setCurve (preset.curve, juce::String ("Shape: ") + preset.name);
+    }
+}
+
+void BrevantAudioProcessorEditor::showShapeMode()
+{
+    const auto drawn = audioProcessor.parameters.getRawParameterValue (Parameters::shapeParam.toString())->load() >= 0.5f;
+    curveEditor.setVisible (drawn);
+}
+
+void BrevantAudioProcessorEditor::showDrawnCurve()
+{
+    const auto curve = audioProcessor.getDrawnCurve();
+    curveEditor.setCurve (curve);
+    shapeMenuButton.setCurve (curve);
+}
+
+void BrevantAudioProcessorEditor::CurveFollower::changed()
+{
+    if (ignoring)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        owner.showDrawnCurve();
+    else
+        owner.triggerAsyncUpdate(); // cancelled when the editor goes
+}
+
+void BrevantAudioProcessorEditor::showHistory()
+{
+    auto& history = *audioProcessor.editHistory;
+    const std::tuple<HistoryButton&, bool, juce::String, const char*, const char*> buttons[] {
+        { undoButton, history.canUndo(), history.getUndoDescription(), "Undo", "Ctrl+Z" },
+        { redoButton, history.canRedo(), history.getRedoDescription(), "Redo", "Ctrl+Shift+Z" },
+    };
+
+    for (const auto& [button, possible, description, verb, keys] : buttons)
+    {
+        button.setEnabled (possible);
+        button.setTooltip (possible ? juce::String (verb) + ": " + description + " (" + keys + ")"
+                                    : juce::String ("Nothing to ") + juce::String (verb).toLowerCase());
+    }
+}
+
+void BrevantAudioProcessorEditor::undoOrRedo (bool redo)
+{
+    auto& history = *audioProcessor.editHistory;
+
+    if (redo)
+        history.redo();
+    else
+        history.undo();
+
+    showHistory();
+    showCurrentPreset();
+}
+
+bool BrevantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = key.getModifiers().isCommandDown();
+    const auto shift = key.getModifiers().isShiftDown();
+    const auto code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (command && code == 'z')
+    {
+        undoOrRedo (shift);
+        return true;
+    }
+
+    if (command && ! shift && code == 'y')
+    {
+        undoOrRedo (true);
+        return true;
+    }
+
+    return juce::AudioProcessorEditor::keyPressed (key);
 }
 
 void BrevantAudioProcessorEditor::setUpWindowSize()
@@ -704,6 +883,7 @@ void BrevantAudioProcessorEditor::resized()
         { attackBiasKnob.get(), Layout::attackCurveKnob },
         { releaseBiasKnob.get(), Layout::releaseCurveKnob },
         { &dynamicDisplay, Layout::display },
+        { &curveEditor, Layout::display },
         { &meter, Layout::meter },
         { &syncButton, Layout::syncSwitch },
         { depthLabel.get(), Layout::depthValue },
@@ -752,6 +932,8 @@ void BrevantAudioProcessorEditor::handleAsyncUpdate()
     showRateKnobFor (audioProcessor.parameters.getRawParameterValue (Parameters::syncOnParam.toString())->load());
     showNoteFeel();
     showTriggerControlsFor (juce::roundToInt (audioProcessor.parameters.getRawParameterValue (Parameters::triggerParam.toString())->load()));
+    showShapeMode();
+    showDrawnCurve();
 }
 
 float BrevantAudioProcessorEditor::noteFeel() const
@@ -777,9 +959,12 @@ void BrevantAudioProcessorEditor::showNoteFeel()
     syncRateLabel->showSliderValue();
 }
 
-void BrevantAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+void BrevantAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    repaint();
+    if (source == &audioProcessor.editHistory->changes())
+        showHistory();
+    else
+        repaint();
 }
 
 void BrevantAudioProcessorEditor::showRateKnobFor (float syncOnValue)
@@ -839,7 +1024,8 @@ void BrevantAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
     // hold a preset of the same name as another.
     const auto file = menuFiles[position];
 
-    if (! presetManager.loadPresetFile (file))
+    if (! audioProcessor.editHistory->loadPreset ([&] { return presetManager.loadPresetFile (file); },
+                                                  "Preset " + file.getFileNameWithoutExtension()))
         showMessage ("Preset not loaded", "\"" + file.getFileNameWithoutExtension() + "\" could not be read.");
 
     showCurrentPreset();
@@ -935,7 +1121,10 @@ void BrevantAudioProcessorEditor::stepPreset (int direction)
         else
             position = position > 0 ? position - 1 : last;
 
-        if (presetManager.loadPresetFile (menuFiles[position]))
+        const auto& file = menuFiles[position];
+
+        if (audioProcessor.editHistory->loadPreset ([&] { return presetManager.loadPresetFile (file); },
+                                                    "Preset " + file.getFileNameWithoutExtension()))
         {
             showCurrentPreset();
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/AlignControl.h"
+#include "editor/CurveEditor.h"
 #include "editor/DoubleParameterSlider.h"
 #include "editor/DynamicDisplay.h"
 #include "editor/FilmStripComponent.h"
@@ -8,6 +9,7 @@
 #include "editor/MeterComponent.h"
 #include "editor/PageControls.h"
 #include "editor/PresetLookAndFeel.h"
+#include "editor/ShapePage.h"
 #include "editor/SliderAttachedLabel.h"
 #include "editor/TooltipLookAndFeel.h"
 #include "editor/TransportHint.h"
@@ -95,6 +97,16 @@ public:
     // The dialog of the preset bar that is open (save, delete or a message), if any.
     juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
 
+    // Ctrl+Z undoes the window's last change, Ctrl+Shift+Z and Ctrl+Y redo it.
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    // The shape menu's items: the classic shape as set now, then ShapePresets::all().
+    static constexpr int classicShapeItem = 1;
+    static constexpr int firstPresetShapeItem = 2;
+    juce::PopupMenu createShapeMenu();
+    // What choosing an item of the shape menu does: the curve, one undo step.
+    void pickShape (int itemId);
+
 private:
     void setUpSliders();
     void setUpPresetBar();
@@ -107,7 +119,12 @@ private:
     void setUpTriggerPage();
     // Dims the TRIGGER page's controls that the chosen trigger does not use.
     void showTriggerControlsFor (int triggerMode);
+    void setUpShapePage();
     void setUpWindowSize();
+    void showShapeMode();
+    void showDrawnCurve();
+    void showHistory();
+    void undoOrRedo (bool redo);
 
     double readSizeRatio();
     void showRateKnobFor (float syncOnValue);
@@ -217,6 +234,34 @@ private:
     std::vector<std::unique_ptr<SlotControl>> triggerSlots;
     std::unique_ptr<SliderAttachment> triggerAttachment, thresholdAttachment, holdOffAttachment, triggerNoteAttachment,
         velocityAttachment;
+    // The SHAPE page, and the curve editor it opens over the gain display while the
+    // shape is "Drawn".
+    CurveEditor curveEditor;
+    ChoiceColumn shapeColumn { "shapeColumn", Parameters::pumpShapes };
+    ShapeMenuButton shapeMenuButton { "shapeMenuButton" };
+    OptionColumn snapColumn { "snapColumn", { "OFF", "1/4", "1/8", "1/16", "1/32" } };
+    HistoryButton undoButton { "undoButton", HistoryButton::Direction::undo };
+    HistoryButton redoButton { "redoButton", HistoryButton::Direction::redo };
+    std::unique_ptr<SliderAttachment> shapeAttachment;
+
+    // Shows the state's curve whenever it changes, however it changed.
+    struct CurveFollower final : juce::ValueTree::Listener
+    {
+        explicit CurveFollower (BrevantAudioProcessorEditor& ownerToUse) : owner (ownerToUse) {}
+
+        void changed();
+        static bool isCurve (const juce::ValueTree& tree) { return tree.hasType (CurveState::curveType) || tree.hasType (CurveState::pointType); }
+
+        void valueTreeRedirected (juce::ValueTree&) override { changed(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override { if (isCurve (child)) changed(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int) override { if (isCurve (child)) changed(); }
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override { if (isCurve (tree)) changed(); }
+
+        BrevantAudioProcessorEditor& owner;
+        bool ignoring = false;
+    };
+
+    CurveFollower curveFollower { *this };
 
     juce::ApplicationProperties settings;
 

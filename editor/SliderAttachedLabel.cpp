@@ -59,6 +59,10 @@ void SliderAttachedLabel::applyTypedText()
     // it on to its parameter. Infinities are fine, the slider clamps them to an end.
     if (! std::isnan (typedValue))
     {
+        // One gesture, as a drag is: the host and the window's undo history take a typed
+        // value (and a thumb it pushes along) as one change.
+        const juce::Slider::ScopedDragNotification gesture (slider);
+
         switch (thumb)
         {
             case Thumb::only:  slider.setValue (typedValue, juce::sendNotificationSync); break;

@@ -69,6 +69,7 @@ BrevantAudioProcessor::BrevantAudioProcessor()
 {
     parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
     presetManager = std::make_unique<PresetManager> (parameters);
+    editHistory = std::make_unique<EditHistory> (parameters, *presetManager);
 
     lowMidFrequency = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);
     midHighFrequency = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::midHighParam);

@@ -9,6 +9,7 @@
 #include "dsp/SwitchFade.h"
 #include "dsp/ThreeBandCrossover.h"
 #include "plugin/CurveState.h"
+#include "plugin/EditHistory.h"
 #include "plugin/HostTransport.h"
 #include "plugin/Parameters.h"
 #include "presets/PresetBox.h"
@@ -83,6 +84,12 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     // Declared right after the state it listens to, so that it is destroyed before it.
     std::unique_ptr<PresetManager> presetManager;
+    // Undo and redo of what the window changes; kept here so that closing the window
+    // keeps it. Declared after the preset manager it uses, so that it goes first.
+    std::unique_ptr<EditHistory> editHistory;
+    // The curve editor's snap grid (divisions of the cycle; 0 for none), kept for the
+    // next time the window opens. Message thread.
+    int curveSnapDivision = 0;
 
 private:
     // Not at preparation, which some hosts call on their audio thread; not at construction

@@ -368,6 +368,36 @@ void PresetManager::replaceState (juce::ValueTree tree, const juce::String& name
     rememberValuesAsLoaded();
 }
 
+PresetManager::Snapshot PresetManager::takeSnapshot() const
+{
+    Snapshot snapshot { parameterState.copyState(), getCurrentPresetFile(), deletedPresetName, {}, {} };
+
+    {
+        const juce::ScopedLock lock (currentFileLock);
+        snapshot.nameAsLoaded = nameAsLoaded;
+    }
+
+    for (int i = 0; i < numValuesAsLoaded; ++i)
+        snapshot.valuesAsLoaded.push_back (valuesAsLoaded[(size_t) i].load (std::memory_order_relaxed));
+
+    return snapshot;
+}
+
+void PresetManager::restoreSnapshot (const Snapshot& snapshot)
+{
+    Parameters::replaceState (parameterState, snapshot.state.createCopy()); // clears the file and the deleted name
+    setCurrentFile (snapshot.file);
+    deletedPresetName = snapshot.deletedName;
+
+    {
+        const juce::ScopedLock lock (currentFileLock);
+        nameAsLoaded = snapshot.nameAsLoaded;
+    }
+
+    for (int i = 0; i < juce::jmin (numValuesAsLoaded, (int) snapshot.valuesAsLoaded.size()); ++i)
+        valuesAsLoaded[(size_t) i].store (snapshot.valuesAsLoaded[(size_t) i], std::memory_order_relaxed);
+}
+
 std::vector<PresetManager::ListingEntry> PresetManager::listPresets() const
 {
     std::vector<ListingEntry> listing;

@@ -131,6 +131,21 @@ public:
     // Run at module load with the real folders.
     static void migrateLegacyFolder (const juce::File& legacyFolder, const juce::File& presetFolder);
 
+    // Everything a load changes: the state (parameters, curve and preset name), the file
+    // it came from and the values the "modified" mark compares with. The edit history
+    // takes one before and after a load, so that undoing the load puts back the box's
+    // name and mark as well as the sound. Message thread.
+    struct Snapshot
+    {
+        juce::ValueTree state;
+        juce::File file;
+        juce::String deletedName, nameAsLoaded;
+        std::vector<float> valuesAsLoaded;
+    };
+
+    Snapshot takeSnapshot() const;
+    void restoreSnapshot (const Snapshot& snapshot);
+
     void valueTreeRedirected (juce::ValueTree&) override;
 
 private:

@@ -6,9 +6,11 @@
 #   window-0.9x.png, window-1x.png,        the window at four scales (0.9 is the
 #   window-1.5x.png, window-2x.png          smallest, where captions stay readable)
 #   window-1x-later.png                     the same a moment later
-#   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM, TRIGGER and BLEND
-#   pages-rhythm-2x.png, pages-blend-2x.png pages (the window's foot, at 1 and 2 times)
-#   pages-trigger-1x.png, pages-trigger-2x.png
+#   pages-rhythm-1x.png, pages-blend-1x.png the lower panel's RHYTHM, TRIGGER, BLEND
+#   pages-rhythm-2x.png, pages-blend-2x.png and SHAPE pages (the window's foot, at 1
+#   pages-trigger-1x.png, pages-trigger-2x.png and 2 times; SHAPE with the drawn shape),
+#   pages-shape-1x.png, pages-shape-2x.png  and
+#   window-shape-1x.png, window-shape-2x.png the window with its curve editor
 #   preset-menu-1x.png                      the preset menu open
 #   save-dialog-1x.png                      the save dialog open
 #
@@ -22,8 +24,9 @@
 #
 # The default folder is build/screenshots. With --docs the 1x window, the menu and the
 # dialog are also copied to docs/window.png, docs/preset-menu.png and docs/save-dialog.png,
-# and the 1x pages to docs/pages-rhythm.png, docs/pages-trigger.png and docs/pages-blend.png
-# (the README shows them).
+# and the 1x pages to docs/pages-rhythm.png, docs/pages-trigger.png, docs/pages-blend.png
+# and docs/pages-shape.png, and the 1x window with its curve editor to
+# docs/window-shape.png (the README shows them).
 # Everything runs in a scratch home (tests/run-isolated.sh): no settings or presets of
 # the real user are read or written.
 set -euo pipefail
@@ -161,6 +164,23 @@ XML
             sleep 0.3
         fi
 
+        if [ "$tag" = 1x ] || [ "$tag" = 2x ]; then
+            # The SHAPE page with the drawn shape: the display turns into the curve editor;
+            # the snap grid on eighths, the curve's highest point held by the pointer (a
+            # press hides the tooltip, and a press without a move changes nothing).
+            xdotool mousemove $(at 346 724) click 1
+            sleep 0.3
+            xdotool mousemove $(at 136 803) click 1
+            sleep 0.3
+            xdotool mousemove $(at 236 797) click 1
+            sleep 0.3
+            xdotool mousemove $(at 169 88) mousedown 1
+            sleep 1.5
+            shot "window-shape-$tag.png"
+            lower_panel_shot "pages-shape-$tag.png"
+            xdotool mouseup 1
+        fi
+
         kill "$app"
         wait "$app" 2> /dev/null || true
     done
@@ -217,5 +237,7 @@ if [ "$docs" = 1 ]; then
     cp "$out/pages-rhythm-1x.png" "$root/docs/pages-rhythm.png"
     cp "$out/pages-blend-1x.png" "$root/docs/pages-blend.png"
     cp "$out/pages-trigger-1x.png" "$root/docs/pages-trigger.png"
+    cp "$out/pages-shape-1x.png" "$root/docs/pages-shape.png"
+    cp "$out/window-shape-1x.png" "$root/docs/window-shape.png"
     echo "Copied the 1x window, the preset menu, the save dialog and the lower panel's pages into docs/"
 fi

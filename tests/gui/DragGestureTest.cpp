@@ -137,6 +137,10 @@ TEST_F (DragGesture, EverySliderInTheWindowSendsOnePairPerDragHoweverManyMoves)
     for (auto* parameter : processor->getParameters())
         parameter->setValueNotifyingHost (0.3f);
 
+    // A choice of two has no value away from its ends: the shape column starts on its
+    // lower row, which a drag up leaves.
+    processor->parameters.getParameter (Parameters::shapeParam.toString())->setValueNotifyingHost (1.0f);
+
     PixelScan::deliverPendingMessages();
 
     juce::Array<juce::Slider*> sliders;
@@ -172,7 +176,7 @@ TEST_F (DragGesture, EverySliderInTheWindowSendsOnePairPerDragHoweverManyMoves)
 
     // The kinds of control the window has: film-strip knobs, the compressor's fader, the
     // two-thumb windows and crossovers, and the lower pages' columns and knobs.
-    for (const auto* name : { "depthKnob", "attackBiasKnob", "compSlider", "noteFeelColumn", "clockColumn", "offsetKnob", "mixKnob" })
+    for (const auto* name : { "depthKnob", "attackBiasKnob", "compSlider", "noteFeelColumn", "clockColumn", "offsetKnob", "mixKnob", "shapeColumn" })
         EXPECT_TRUE (dragged.contains (name)) << name << " was not dragged: " << dragged.joinIntoString (", ");
 
     EXPECT_EQ (twoThumbSliders, 3);

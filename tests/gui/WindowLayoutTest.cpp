@@ -216,7 +216,7 @@ TEST (DesignLayout, PageSlotsLieOnTheirPageSideBySide)
         { Layout::Trigger::mode, Layout::Trigger::threshold, Layout::Trigger::holdOff, Layout::Trigger::note,
           Layout::Trigger::velocity, Layout::Trigger::align },
         { Layout::Blend::mix, Layout::Blend::loudnessMatch },
-        { Layout::Shape::choice, Layout::Shape::undo, Layout::Shape::redo },
+        { Layout::Shape::choice, Layout::Shape::presets, Layout::Shape::snap, Layout::Shape::undo, Layout::Shape::redo },
     };
 
     for (const auto& slots : pages)
