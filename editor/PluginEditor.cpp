@@ -595,6 +595,8 @@ void BrevantAudioProcessorEditor::showTriggerControlsFor (int triggerMode)
         holder->setAlpha (applies ? 1.0f : inactiveAlpha);
 
     alignControl->getButton().setEnabled (tempo);
+}
+
 // The SHAPE page: the shape choice, the menu of shapes to start from, the curve editor's
 // snap grid and the undo and redo buttons.
 void BrevantAudioProcessorEditor::setUpShapePage()

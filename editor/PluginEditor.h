@@ -223,7 +223,7 @@ private:
     std::unique_ptr<ButtonAttachment> matchAttachment;
 
     // The TRIGGER page: in its slots' order, then what reads and attaches them.
-    FittedKnobLookAndFeel triggerKnobLook { StripArtwork::Strip::releaseKnob, 330, 276 };
+    FittedKnobLookAndFeel triggerKnobLook { StripArtwork::Strip::releaseKnob };
     ChoiceColumn triggerColumn { "triggerColumn", Parameters::triggerModes };
     juce::Slider thresholdKnob { "thresholdKnob" };
     juce::Slider holdOffKnob { "holdOffKnob" };

@@ -98,11 +98,19 @@ PumpCurve curveOf(const juce::ValueTree &state) {
 
 void setCurve(juce::ValueTree &state, const PumpCurve &curve,
               juce::UndoManager *undoManager) {
-  for (auto child = state.getChildWithName(curveType); child.isValid();
-       child = state.getChildWithName(curveType))
-    state.removeChild(child, undoManager);
+  // The new curve goes in before the old one goes out: whoever follows the state (the
+  // pump, while audio plays) sees the old curve and then the new, never the default in
+  // between.
+  std::vector<juce::ValueTree> old;
+
+  for (const auto &child : state)
+    if (child.hasType(curveType))
+      old.push_back(child);
 
   if (curve != PumpCurve::defaultCurve())
     state.appendChild(toTree(curve), undoManager);
+
+  for (auto &child : old)
+    state.removeChild(child, undoManager);
 }
 } // namespace CurveState

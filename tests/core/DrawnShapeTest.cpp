@@ -354,3 +354,40 @@ TEST (DrawnShape, TheProcessorHandsItsCurveToThePump)
     }
     EXPECT_GT (highest - lowest, 0.2f);
 }
+
+TEST (DrawnShape, ReplacingACurveNeverShowsTheDefaultInBetween)
+{
+    // Whoever follows the state (the pump, while audio plays) sees each change as it
+    // happens: replacing one drawn curve by another must pass through no other curve.
+    struct Recorder final : juce::ValueTree::Listener
+    {
+        explicit Recorder (juce::ValueTree& watched) : state (watched) { state.addListener (this); }
+        ~Recorder() override { state.removeListener (this); }
+
+        void record() { seen.push_back (CurveState::curveOf (state)); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { record(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { record(); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { record(); }
+
+        juce::ValueTree& state;
+        std::vector<PumpCurve> seen;
+    };
+
+    const auto first = curveOf ({ { 0.0f, 0.25f, 0.0f }, { 1.0f, 0.25f, 0.0f } });
+    const auto second = curveOf ({ { 0.0f, 0.5f, 0.0f }, { 0.5f, 1.0f, 0.3f }, { 1.0f, 0.5f, 0.0f } });
+    juce::ValueTree state ("STATE");
+    CurveState::setCurve (state, first);
+
+    for (const auto& next : { second, PumpCurve::defaultCurve(), first })
+    {
+        const auto before = CurveState::curveOf (state);
+        Recorder recorder (state);
+        CurveState::setCurve (state, next);
+
+        ASSERT_FALSE (recorder.seen.empty());
+        EXPECT_TRUE (recorder.seen.back() == next);
+
+        for (const auto& curve : recorder.seen)
+            EXPECT_TRUE (curve == before || curve == next) << "a curve in between";
+    }
+}
