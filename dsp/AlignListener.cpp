@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 void AlignListener::prepare (double newSampleRate) noexcept
 {
@@ -53,6 +54,9 @@ int AlignListener::detectionLag (double sampleRate, float thresholdDecibels) noe
     const auto longest = (int) (0.03 * sampleRate);
     const auto twoPi = 2.0 * 3.14159265358979323846;
     auto phase = 0.0;
+    // The beater's click: two milliseconds of noise from a fixed sequence, so the lag is
+    // the same at every call.
+    std::uint32_t noise = 12345u;
 
     for (int i = 0; i < silence; ++i)
         detector.step (0.0f);
@@ -60,8 +64,10 @@ int AlignListener::detectionLag (double sampleRate, float thresholdDecibels) noe
     for (int i = 0; i < longest; ++i)
     {
         const auto t = i / sampleRate;
-        const auto sample = 0.5 * std::sin (phase) * std::exp (-t / 0.12);
-        phase += twoPi * (50.0 + 100.0 * std::exp (-t / 0.03)) / sampleRate;
+        noise = noise * 1664525u + 1013904223u;
+        const auto click = t < 0.002 ? 0.08 * ((double) (noise >> 8) / (double) (1u << 23) - 1.0) : 0.0;
+        const auto sample = 0.7 * std::sin (phase) * std::exp (-t / 0.25) + click;
+        phase += twoPi * (50.0 + 110.0 * std::exp (-t / 0.03)) / sampleRate;
 
         if (detector.step ((float) sample))
             return i;

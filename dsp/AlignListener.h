@@ -38,10 +38,10 @@ public:
     bool takeResult (KickAlignment& into) noexcept;
 
     // How many samples after a kick begins the detector, at this threshold, reports it:
-    // what it takes to hear a reference kick (a sine falling from 150 to 50 Hz, peaking
-    // near -6 dBFS) after silence. The detector looks at the low band through a filter,
-    // whose delay would otherwise put every kick a millisecond or so late; kick times are
-    // taken this much earlier. Neither allocates nor locks.
+    // what it takes to hear a reference kick (a sine falling from 160 to 50 Hz, peaking
+    // near -3 dBFS, with a beater's click) after silence. The detector looks at the low
+    // band through filters, whose delay would otherwise put every kick a millisecond or so
+    // late; kick times are taken this much earlier. Neither allocates nor locks.
     static int detectionLag (double sampleRate, float thresholdDecibels) noexcept;
 
     // Audio thread. `ppq` is the song position at the block's first sample, `bpm` its

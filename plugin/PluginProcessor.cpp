@@ -666,10 +666,28 @@ void BrevantAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (! tree.isValid())
         return;
 
-    const std::scoped_lock lock (hostStateLock);
-    Parameters::replaceState (parameters, tree);
-    presetManager->rememberValuesAsLoaded();
-    hostGaveState = true;
+    {
+        const std::scoped_lock lock (hostStateLock);
+        Parameters::replaceState (parameters, tree);
+        presetManager->rememberValuesAsLoaded();
+        hostGaveState = true;
+    }
+
+    // The state is the host's now (a project or a program loaded): undoing the window's
+    // earlier steps would put them back over it. The history lives on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        editHistory->clear();
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([pending = pendingSetUp] {
+            const std::scoped_lock lock (pending->lock);
+
+            if (pending->processor != nullptr)
+                pending->processor->editHistory->clear();
+        });
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

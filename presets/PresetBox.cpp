@@ -1,6 +1,7 @@
 #include "presets/PresetBox.h"
 
 #include "plugin/CheckedXml.h"
+#include "plugin/CurveState.h"
 #include "plugin/Parameters.h"
 #include "presets/FactoryPresets.h"
 #include "presets/SafeFileWrite.h"
@@ -325,6 +326,9 @@ bool PresetManager::isModified() const
 
         if (nameAsLoaded != currentPresetName.toString())
             return false;
+
+        if (CurveState::curveOf (parameterState.state) != curveAsLoaded)
+            return true;
     }
 
     const auto& parameters = parameterState.processor.getParameters();
@@ -341,6 +345,7 @@ void PresetManager::rememberValuesAsLoaded()
     {
         const juce::ScopedLock lock (currentFileLock);
         nameAsLoaded = currentPresetName.toString();
+        curveAsLoaded = CurveState::curveOf (parameterState.state);
     }
 
     const auto& parameters = parameterState.processor.getParameters();
@@ -370,11 +375,12 @@ void PresetManager::replaceState (juce::ValueTree tree, const juce::String& name
 
 PresetManager::Snapshot PresetManager::takeSnapshot() const
 {
-    Snapshot snapshot { parameterState.copyState(), getCurrentPresetFile(), deletedPresetName, {}, {} };
+    Snapshot snapshot { parameterState.copyState(), getCurrentPresetFile(), deletedPresetName, {}, {}, {} };
 
     {
         const juce::ScopedLock lock (currentFileLock);
         snapshot.nameAsLoaded = nameAsLoaded;
+        snapshot.curveAsLoaded = curveAsLoaded;
     }
 
     for (int i = 0; i < numValuesAsLoaded; ++i)
@@ -392,6 +398,7 @@ void PresetManager::restoreSnapshot (const Snapshot& snapshot)
     {
         const juce::ScopedLock lock (currentFileLock);
         nameAsLoaded = snapshot.nameAsLoaded;
+        curveAsLoaded = snapshot.curveAsLoaded;
     }
 
     for (int i = 0; i < juce::jmin (numValuesAsLoaded, (int) snapshot.valuesAsLoaded.size()); ++i)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PumpCurve.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -141,6 +143,7 @@ public:
         juce::File file;
         juce::String deletedName, nameAsLoaded;
         std::vector<float> valuesAsLoaded;
+        PumpCurve curveAsLoaded;
     };
 
     Snapshot takeSnapshot() const;
@@ -159,6 +162,7 @@ private:
     mutable juce::CriticalSection currentFileLock;
     juce::File currentFile;
     juce::String nameAsLoaded; // the current name when the values below were taken
+    PumpCurve curveAsLoaded;   // the drawn curve then (guarded by the same lock)
 
     // Normalised values of the processor's parameters, in its order, as last loaded.
     std::unique_ptr<std::atomic<float>[]> valuesAsLoaded;

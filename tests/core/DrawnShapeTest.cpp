@@ -311,6 +311,13 @@ TEST (DrawnShape, PresetFilesCarryTheCurve)
     EXPECT_EQ (processor.getDrawnCurve(), swell);
     EXPECT_FALSE (store.isModified());
 
+    // Redrawing the curve modifies the preset as turning a knob does; drawing it back
+    // as loaded does not.
+    processor.setDrawnCurve (ShapePresets::named ("Stutter"));
+    EXPECT_TRUE (store.isModified());
+    processor.setDrawnCurve (swell);
+    EXPECT_FALSE (store.isModified());
+
     ASSERT_TRUE (store.loadPreset ("Default Curve"));
     EXPECT_EQ (processor.getDrawnCurve(), PumpCurve::defaultCurve());
 

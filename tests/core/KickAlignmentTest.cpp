@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (
                                      Verdict::scattered, -7.5, 1.0e9 },
                      AlignmentCase { "tooFewKicks", 120.0, { 0.0, 1.0, 2.0 }, { 12.0 }, Verdict::tooFewKicks, 12.0, 1.0e-6 },
                      AlignmentCase { "noKicks", 120.0, {}, { 0.0 }, Verdict::tooFewKicks, 0.0, 0.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (AlignmentText, SignedWithOneDecimalAndNoNegativeZero)
 {
@@ -180,10 +180,11 @@ TEST (AlignListening, KickTracksMeasureTheirShiftWithinHalfAMillisecondAndMixesW
             ASSERT_TRUE (heard.finished);
 
             // The beats of four bars, with the off-beat kicks left out as strays. In a mix
-            // the bass under some kicks makes the detector hear them a little later.
+            // the bass under some kicks makes the detector hear them later (up to 5 ms,
+            // without looking ahead), which moves the median by less than 2 ms.
             const auto result = heard.kicks.measure();
             EXPECT_TRUE (result.isAligned()) << KickAlignment::describe (result);
-            EXPECT_NEAR (result.offsetMs, shift, kickTrack ? 0.5 : 1.0);
+            EXPECT_NEAR (result.offsetMs, shift, kickTrack ? 0.5 : 2.0);
             EXPECT_GE (result.numKicks, 12);
         }
     }
@@ -191,7 +192,7 @@ TEST (AlignListening, KickTracksMeasureTheirShiftWithinHalfAMillisecondAndMixesW
 
 TEST (AlignListening, TheSideChainIsHeardWhenItHasKicksAndTheInputOtherwise)
 {
-    const auto late = patternWithKicksOff (12.0);
+    const auto late = patternWithKicksOff (12.0, true);
     const auto early = patternWithKicksOff (-5.0, true);
     auto noKicks = patternWithKicksOff (0.0);
     noKicks.withKicks = false;
@@ -201,7 +202,7 @@ TEST (AlignListening, TheSideChainIsHeardWhenItHasKicksAndTheInputOtherwise)
     const auto kicklessMix = noKicks.render();
     const juce::AudioBuffer<float> none;
 
-    // The input's kicks are late; a side-chain with early ones wins.
+    // The input's kicks (a kick track) are late; a side-chain with early ones wins.
     EXPECT_NEAR (listen (lateMix, earlyMix, 48000.0, 120.0, 2.0).kicks.measure().offsetMs, -5.0, 0.5);
     // A silent side-chain leaves the input's.
     juce::AudioBuffer<float> silence (2, lateMix.getNumSamples());

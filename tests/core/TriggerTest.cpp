@@ -538,7 +538,7 @@ TEST (Triggers, OnTheTempoGridNotesSideChainAndTriggerSettingsChangeNothing)
 
 TEST (KickDetectorRates, FindsEveryKickOfTheMixAtCommonSampleRatesAndNothingElse)
 {
-    for (const auto [rate, subKicksAlone] : { std::pair { 44100.0, false }, std::pair { 88200.0, false }, std::pair { 96000.0, false },
+    for (const auto& [rate, subKicksAlone] : { std::pair { 44100.0, false }, std::pair { 88200.0, false }, std::pair { 96000.0, false },
                                               std::pair { 192000.0, false }, std::pair { 44100.0, true }, std::pair { 96000.0, true } })
     {
         SCOPED_TRACE (testing::Message() << rate << (subKicksAlone ? " Hz, sub kicks alone" : " Hz, the mix"));

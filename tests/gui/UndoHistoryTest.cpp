@@ -314,3 +314,32 @@ TEST_F (UndoHistory, TheHistoryOutlivesTheWindow)
     press ('z', juce::ModifierKeys::commandModifier);
     EXPECT_EQ (parameter (Parameters::depthParam), before);
 }
+
+TEST_F (UndoHistory, AHostStateRestoreStartsTheHistoryAfresh)
+{
+    // A restored state is the host's (a project or a program loaded): undo must not put
+    // the window's earlier values back over it, whichever thread the host restores on.
+    openEditorAtDesignSize();
+    auto& depth = *processor->parameters.getParameter (Parameters::depthParam.toString());
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    for (const auto onMessageThread : { true, false })
+    {
+        SCOPED_TRACE (onMessageThread ? "restored on the message thread" : "restored on another thread");
+        depth.beginChangeGesture();
+        depth.setValueNotifyingHost (depth.getValue() < 0.5f ? 0.9f : 0.1f);
+        depth.endChangeGesture();
+        PixelScan::deliverPendingMessages();
+        ASSERT_TRUE (history().canUndo());
+
+        if (onMessageThread)
+            processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        else
+            std::thread ([&] { processor->setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+
+        PixelScan::deliverPendingMessages();
+        EXPECT_FALSE (history().canUndo());
+        EXPECT_FALSE (history().canRedo());
+    }
+}

@@ -510,9 +510,9 @@ int renderFile (juce::AudioProcessor& processor, const Job& job, juce::OutputStr
     if (job.midiFile != juce::File())
     {
         juce::MidiFile midiFile;
-        juce::FileInputStream stream (job.midiFile);
+        juce::FileInputStream midiStream (job.midiFile);
 
-        if (! stream.openedOk() || ! midiFile.readFrom (stream) || midiFile.getTimeFormat() <= 0)
+        if (! midiStream.openedOk() || ! midiFile.readFrom (midiStream) || midiFile.getTimeFormat() <= 0)
             return fail (err, failed, "cannot read the MIDI file '" + job.midiFile.getFullPathName() + "' (a standard MIDI file in ticks per beat)");
 
         const auto samplesPerTick = 60.0 * sampleRate / (job.bpm * midiFile.getTimeFormat());
