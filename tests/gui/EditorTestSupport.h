@@ -70,6 +70,31 @@ Type* findChild (juce::Component& parent, const juce::String& name = {})
     return nullptr;
 }
 
+// A component of that type and name anywhere below `parent`: the lower panel's pages
+// hold their controls in slots.
+template <typename Type>
+Type* findInside (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
+            return typed;
+
+        if (auto* found = findInside<Type> (*child, name))
+            return found;
+    }
+
+    return nullptr;
+}
+
+// Counts a parameter's gestures and value changes.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    int begun = 0, ended = 0, changes = 0;
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
+};
+
 template <typename Type>
 juce::Array<Type*> findChildren (juce::Component& parent)
 {

@@ -14,32 +14,13 @@
 
 using EditorTest::findChild;
 
+using EditorTest::findInside;
+using EditorTest::GestureCounter;
+
 namespace
 {
 namespace P = Parameters;
 using Page = LowerPanel::Page;
-
-template <typename Type>
-Type* findInside (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-            return typed;
-
-        if (auto* found = findInside<Type> (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    int begun = 0, ended = 0;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
-};
 
 struct PageControl
 {

@@ -7,23 +7,10 @@
 // The SHAPE page and the curve editor it opens: what shows when, what the shape menu
 // offers, where the snap grid goes, and that the editor always shows the state's curve.
 
+using EditorTest::findInside;
+
 namespace
 {
-template <typename Type>
-Type* findInside (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-            return typed;
-
-        if (auto* found = findInside<Type> (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
 class ShapePage : public EditorTest::Fixture
 {
 protected:

@@ -10,32 +10,13 @@
 
 #include <gtest/gtest.h>
 
+using EditorTest::findInside;
+using EditorTest::GestureCounter;
+
 namespace
 {
 namespace P = Parameters;
 using Page = LowerPanel::Page;
-
-template <typename Type>
-Type* findInside (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-            return typed;
-
-        if (auto* found = findInside<Type> (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
-
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    int begun = 0, ended = 0, changes = 0;
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begun : ended); }
-};
 
 class TriggerPage : public EditorTest::Fixture
 {

@@ -11,6 +11,8 @@
 // a curve edit, a shape picked, a preset loaded) is one step, and undoing it puts back
 // the exact state before it, parameters and curve alike. Host automation makes no step.
 
+using EditorTest::findInside;
+
 namespace
 {
 // What a step may change: every parameter, the drawn curve, the preset's name.
@@ -40,23 +42,6 @@ struct Snapshot
             *out << " (" << point.time << " " << point.gain << " " << point.tension << ")";
     }
 };
-
-// A component of that type and name anywhere in the window: the pages' controls sit in
-// slots inside the lower panel.
-template <typename Type>
-Type* findInside (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<Type*> (child); typed != nullptr && child->getName() == name)
-            return typed;
-
-        if (auto* found = findInside<Type> (*child, name))
-            return found;
-    }
-
-    return nullptr;
-}
 
 class UndoHistory : public EditorTest::Fixture
 {
