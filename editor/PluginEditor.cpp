@@ -693,6 +693,14 @@ void BrevantAudioProcessorEditor::showShapeMode()
 {
     const auto drawn = audioProcessor.parameters.getRawParameterValue (Parameters::shapeParam.toString())->load() >= 0.5f;
     curveEditor.setVisible (drawn);
+
+    // The attack and release curves and windows make the classic shape only: dimmed while
+    // the drawn one plays, and still set for later, as the note value box is under FREE.
+    for (juce::Component* classic : { (juce::Component*) attackBiasKnob.get(), (juce::Component*) releaseBiasKnob.get(),
+                                      (juce::Component*) attackAngleSlider.get(), (juce::Component*) releaseAngleSlider.get(),
+                                      (juce::Component*) attackBiasLabel.get(), (juce::Component*) releaseBiasLabel.get() })
+        if (classic != nullptr)
+            classic->setAlpha (drawn ? inactiveAlpha : 1.0f);
 }
 
 void BrevantAudioProcessorEditor::showDrawnCurve()

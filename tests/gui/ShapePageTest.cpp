@@ -161,3 +161,22 @@ TEST_F (ShapePage, TheEditorShowsTheStatesCurveHoweverItChanged)
     PixelScan::deliverPendingMessages();
     EXPECT_EQ (curveEditor().getCurve(), PumpCurve::defaultCurve());
 }
+
+TEST_F (ShapePage, TheClassicShapesControlsDimWhileTheDrawnShapePlays)
+{
+    openEditorAtDesignSize();
+    const char* classicControls[] { "attackBiasKnob", "releaseBiasKnob" };
+
+    for (const auto shape : { Parameters::PumpShape::drawn, Parameters::PumpShape::classic })
+    {
+        setShape (shape);
+
+        for (const auto* name : classicControls)
+        {
+            auto* control = findInside<juce::Slider> (*editor, name);
+            ASSERT_NE (control, nullptr) << name;
+            EXPECT_EQ (control->getAlpha() < 1.0f, shape == Parameters::PumpShape::drawn) << name;
+            EXPECT_TRUE (control->isEnabled()) << name << ": dimmed, still set for later";
+        }
+    }
+}
