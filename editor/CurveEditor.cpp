@@ -180,7 +180,9 @@ void CurveEditor::finishGesture (const juce::String& description)
 void CurveEditor::updateHover (juce::Point<float> position)
 {
     const auto point = pointAt (position);
-    setMouseCursor (point.has_value() ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::UpDownResizeCursor);
+    // Not the dragging hand: on X11 the framework makes that cursor from a GIF, and its
+    // GIF reader indexes outside its table while doing so (seen under the sanitizers).
+    setMouseCursor (point.has_value() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::UpDownResizeCursor);
 
     if (point != hoveredPoint)
     {
