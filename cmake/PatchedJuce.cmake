@@ -182,3 +182,33 @@ foreach(_plindo2_module_dir IN LISTS _plindo2_juce_module_dirs)
         juce_add_module("${_plindo2_module_dir}" ALIAS_NAMESPACE juce)
     endif()
 endforeach()
+
+# The framework's headers are system headers to the project's files, so that warnings
+# raised inside them (GCC 12's -Wdangling-pointer in juce_ListenerList.h, wherever a
+# listener list is used) do not scroll past among the project's own, which stay on.
+foreach(_plindo2_module_dir IN LISTS _plindo2_juce_module_dirs)
+    get_filename_component(_plindo2_module "${_plindo2_module_dir}" NAME)
+
+    if(TARGET ${_plindo2_module})
+        set_target_properties(${_plindo2_module} PROPERTIES SYSTEM TRUE)
+    endif()
+endforeach()
+
+# The framework's own source files are compiled inside each target that uses them and
+# find their headers beside them, not as system headers: the same warning is turned off
+# for them alone. Call once every folder with targets has been added.
+function(plindo2_quiet_framework_sources)
+    file(GLOB sources "${PLINDO2_JUCE_MODULES_DIR}/juce_*/juce_*.cpp")
+    set(folders "${CMAKE_SOURCE_DIR}")
+    set(pending "${CMAKE_SOURCE_DIR}")
+
+    while(pending)
+        list(POP_FRONT pending folder)
+        get_property(children DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+        list(APPEND pending ${children})
+    endwhile()
+
+    set_source_files_properties(${sources} DIRECTORY ${folders}
+        PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>")
+endfunction()

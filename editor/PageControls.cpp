@@ -28,8 +28,8 @@ public:
     }
 };
 
-ChoiceColumn::ChoiceColumn (const juce::String& componentName, const juce::StringArray& rowNames)
-    : juce::Slider (componentName), names (rowNames), look (std::make_unique<Look>())
+ChoiceColumn::ChoiceColumn (const juce::String& name, const juce::StringArray& rowNames)
+    : juce::Slider (name), names (rowNames), look (std::make_unique<Look>())
 {
     setLookAndFeel (look.get());
     setSliderStyle (juce::Slider::LinearVertical);

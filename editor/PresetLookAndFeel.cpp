@@ -336,9 +336,9 @@ CreatePresetWindow::~CreatePresetWindow()
     setLookAndFeel (nullptr);
 }
 
-void CreatePresetWindow::setProblem (const juce::String& text)
+void CreatePresetWindow::setProblem (const juce::String& problemText)
 {
-    problem = text;
+    problem = problemText;
     repaint();
 }
 

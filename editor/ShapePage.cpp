@@ -10,8 +10,8 @@ constexpr float faceCorner = 4.0f;
 constexpr float disabledAlpha = 0.35f;
 } // namespace
 
-OptionColumn::OptionColumn (const juce::String& componentName, const juce::StringArray& rowNames)
-    : juce::Component (componentName), names (rowNames)
+OptionColumn::OptionColumn (const juce::String& name, const juce::StringArray& rowNames)
+    : juce::Component (name), names (rowNames)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -63,8 +63,8 @@ void OptionColumn::mouseExit (const juce::MouseEvent&)
 }
 
 //==============================================================================
-ShapeMenuButton::ShapeMenuButton (const juce::String& componentName)
-    : juce::Button (componentName)
+ShapeMenuButton::ShapeMenuButton (const juce::String& name)
+    : juce::Button (name)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -98,8 +98,8 @@ void ShapeMenuButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
 }
 
 //==============================================================================
-HistoryButton::HistoryButton (const juce::String& componentName, Direction directionToShow)
-    : juce::Button (componentName), direction (directionToShow)
+HistoryButton::HistoryButton (const juce::String& name, Direction directionToShow)
+    : juce::Button (name), direction (directionToShow)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

@@ -309,8 +309,8 @@ private:
 
     float getValueForText (const juce::String& text) const override
     {
-        const auto value = parse (row.unit, text);
-        return value.has_value() ? convertTo0to1 ((float) juce::jlimit ((double) row.minimum, (double) row.maximum, *value)) : currentValue();
+        const auto parsed = parse (row.unit, text);
+        return parsed.has_value() ? convertTo0to1 ((float) juce::jlimit ((double) row.minimum, (double) row.maximum, *parsed)) : currentValue();
     }
 
     // The framework keeps getValue() private in this class; the base's is the same.
@@ -377,8 +377,8 @@ public:
 private:
     float getValueForText (const juce::String& text) const override
     {
-        const auto value = parse (Unit::onOff, text);
-        return value.has_value() ? (float) *value : currentValue();
+        const auto parsed = parse (Unit::onOff, text);
+        return parsed.has_value() ? (float) *parsed : currentValue();
     }
 
     float currentValue() const { return static_cast<const juce::AudioProcessorParameter&> (*this).getValue(); }

@@ -331,7 +331,9 @@ TEST (GainHistory, SlicesFinishedWhileTheDisplayReadsFollowInOrder)
 
         // Parked slices overwritten before the hand-over are missing, not wrong.
         if (survivors < parked)
+        {
             EXPECT_EQ (h->sliceFor ((firstSurvivor - 1) * GainHistory::sliceLength).index, -1) << parkedSamples;
+        }
     }
 }
 

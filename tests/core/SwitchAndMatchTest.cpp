@@ -218,7 +218,9 @@ TEST (SwitchFades, TogglingEitherSwitchAddsNoStep)
         // On the loop the kick's own onsets are the largest steps; on the sine a step
         // stands out.
         if (&c.input == &sine)
+        {
             EXPECT_GT (largestStep (stepped), 3.0f * ownStep) << "the case would not show a click";
+        }
 
         if (! isPower)
             continue;

@@ -218,9 +218,11 @@ TEST (DynamicDisplay, SmoothGainIsDrawnWithoutBreaks)
             ASSERT_EQ (run.gaps, 0) << "a break inside x = " << x;
 
             if (x > 0)
+            {
                 ASSERT_TRUE (run.first <= previous.last + 1 && previous.first <= run.last + 1)
                     << "the line jumps between x = " << x - 1 << " (" << previous.first << " … " << previous.last
                     << ") and x = " << x << " (" << run.first << " … " << run.last << ")";
+            }
 
             previous = run;
 
@@ -552,7 +554,7 @@ TEST (DynamicDisplay, DrawsTheInputAndOutputBehindTheLine)
 // A quiet input is drawn as large as a loud one, down to -40 dBFS; silence draws nothing.
 TEST (DynamicDisplay, WavesAreScaledToTheLoudestInputShown)
 {
-    for (const auto [peak, expectedHalf] : { std::pair { 1.0f, 0.47f }, std::pair { 0.05f, 0.47f }, std::pair { 0.001f, 0.047f } })
+    for (const auto& [peak, expectedHalf] : { std::pair { 1.0f, 0.47f }, std::pair { 0.05f, 0.47f }, std::pair { 0.001f, 0.047f } })
     {
         Fixture f;
         pushWithDetails (f.history, 0, ringSize, [] (std::int64_t) { return 1.0f; },

@@ -316,7 +316,9 @@ TEST_F (LowerPages, TheBubbleSitsOverItsOwnControlAndOffItsReadout)
 
         for (auto* sibling : slider->getParentComponent()->getChildren())
             if (sibling != slider)
+            {
                 EXPECT_FALSE (designBounds (*sibling).intersects (bubble->getBounds())) << row.name << " covers its readout";
+            }
 
         bubble->mouseExit (GuiTest::mouseEventOn (*slider, spot, 0));
     }

@@ -49,7 +49,9 @@ TEST (MeterComponent, ScaleIsLinearInDecibelsFromMinusSixtyToFullScale)
         EXPECT_FLOAT_EQ (MeterScale::proportionForDecibels (c.decibels), c.proportion) << c.decibels << " dBFS";
 
         if (std::isfinite (c.decibels))
+        {
             EXPECT_NEAR (MeterScale::proportionForLevel (decibelsToLevel (c.decibels)), c.proportion, 1.0e-5f) << c.decibels << " dBFS";
+        }
     }
 
     for (const auto level : { 0.0f, -0.5f, notANumber })
@@ -106,7 +108,7 @@ TEST (MeterComponent, BarsFollowTheLevelsOnTheScale)
 {
     MeterFixture f;
 
-    for (const auto [leftDecibels, rightDecibels] : { std::pair { -14.0f, -100.0f }, { 0.0f, -6.0f }, { -48.0f, 3.0f } })
+    for (const auto& [leftDecibels, rightDecibels] : { std::pair { -14.0f, -100.0f }, { 0.0f, -6.0f }, { -48.0f, 3.0f } })
     {
         f.left.second = decibelsToLevel (leftDecibels);
         f.right.second = decibelsToLevel (rightDecibels);
@@ -273,10 +275,14 @@ TEST_F (MeterInTheWindow, NoteValueBoxTakesClicksAllOverAndTheMeterOnlyOnItsWell
                 const bool outside = ! well.contains (x, y);
 
                 if (inside)
+                {
                     ASSERT_TRUE (onMeter) << x << ", " << y << " at scale " << scale;
+                }
 
                 if (outside)
+                {
                     ASSERT_FALSE (onMeter) << x << ", " << y << " at scale " << scale;
+                }
             }
         }
     }

@@ -94,9 +94,13 @@ TEST_F (WindowLayout, AnySizeAHostGivesShowsTheWholeDesignCentredInProportion)
         // The band beside the design shows the surround, the design its own background.
         const auto image = snapshot();
         if (content.getX() >= 2)
+        {
             EXPECT_EQ (image.getPixelAt (content.getX() / 2, row.height / 2), ArtPalette::surround);
+        }
         if (content.getY() >= 2)
+        {
             EXPECT_EQ (image.getPixelAt (row.width / 2, content.getY() / 2), ArtPalette::surround);
+        }
         EXPECT_NE (image.getPixelAt (content.getX() + 2, content.getCentreY()), ArtPalette::surround);
 
         // The stored scale is the design's, so the window reopens with it at that size.

@@ -323,7 +323,9 @@ TEST_P (HostedPlugin, ShowsValuesInUnitsAndOffersTheFactoryPresetsAsPrograms)
         ASSERT_NE (entry, nullptr);
         EXPECT_NEAR (entry->getDoubleAttribute ("value"), expected, 1.0e-4);
         if (GetParam() == Format::lv2)
+        {
             EXPECT_NEAR (hostsequence::findParameter (*plugin, id)->getValue(), shownNormalised, 1.0e-4);
+        }
     }
 }
 

@@ -8,8 +8,12 @@
 #include "support/BufferChecks.h"
 #include "support/HostSequence.h"
 
+// The VST3 SDK's own headers: their warnings are the SDK's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 
@@ -238,7 +242,13 @@ TEST (HostedVst3, AMonoLayoutHandedTwoChannelsPlays)
 
     // Behind the hosting layer's back, as that host does: the plug-in is told mono while
     // the host's buffers stay two channels wide.
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr()); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin->getExtensions (visitor);
+    auto* component = visitor.component;
     ASSERT_NE (component, nullptr);
     Steinberg::Vst::IAudioProcessor* processor = nullptr;
     ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor), Steinberg::kResultOk);

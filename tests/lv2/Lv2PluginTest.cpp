@@ -202,7 +202,9 @@ TEST_F (Lv2Plugin, DescribesParametersByNameWithUnitsAndWholeNoteValues)
         EXPECT_EQ (properties.count (LV2_CORE__integer), row.wholeNumbers ? 1u : 0u);
 
         if (row.wholeNumbers)
+        {
             EXPECT_EQ (properties.count (LV2_CORE__enumeration), 1u);
+        }
     }
 }
 
