@@ -52,6 +52,11 @@ void KickDetector::prepare (double newSampleRate) noexcept
     riseWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (riseWindowSeconds * sampleRate));
     growthWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (growthWindowSeconds * sampleRate));
     subRiseWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (subRiseSeconds * sampleRate));
+    onsetWindow = juce::jlimit (1, historyLength - 1, juce::roundToInt (onsetWindowSeconds * sampleRate));
+    smoothing = 1.0 - std::exp (-juce::MathConstants<double>::twoPi * nyquistSafe (onsetSmoothingHz) / sampleRate);
+    hissAveraging = (float) (1.0 - std::exp (-1.0 / (hissAverageSeconds * sampleRate)));
+    recentSwingHold = juce::jmax (1, juce::roundToInt (recentSwingHoldSeconds * sampleRate));
+    recentSwingRelease = (float) std::exp (-1.0 / (recentSwingReleaseSeconds * sampleRate));
     reset();
 }
 
@@ -63,9 +68,14 @@ void KickDetector::reset() noexcept
     subFilter.reset();
     band = {};
     sub = {};
+    recentSwing = {};
     hissLevel = 0.0f;
+    hissPower = 0.0f;
+    smoothed = 0.0;
     bandHistory.fill (0.0f);
     subHistory.fill (0.0f);
+    smoothedHistory.fill (0.0f);
+    swingHistory.fill (0.0f);
     historyIndex = 0;
     sinceKick = std::numeric_limits<int>::max(); // long ago, whatever hold-off is set next
 }
@@ -80,26 +90,36 @@ bool KickDetector::step (float sample) noexcept
     if (! std::isfinite (sample))
         sample = 0.0f;
 
-    const auto hiss = (float) std::abs (hissFilter.process (sample));
+    const auto highs = (float) hissFilter.process (sample);
+    const auto hiss = std::abs (highs);
     hissLevel = hiss > hissLevel ? hiss : hissLevel * hissRelease;
+    hissPower += hissAveraging * (highs * highs - hissPower);
+    smoothed += smoothing * ((double) sample - smoothed);
     band.follow ((float) std::abs (bandCeiling.process (bandFloor.process (sample))), holdSamples, release);
     sub.follow ((float) std::abs (subFilter.process (sample)), holdSamples, release);
 
     const auto ago = [this] (const auto& history, int samples) {
         return history[(size_t) ((historyIndex + historyLength - samples) % historyLength)];
     };
+    const auto now = (float) smoothed;
+    const auto swing = std::abs (now - ago (smoothedHistory, onsetWindow));
+    recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
+    const auto onset = swing > onsetSwingOverThreshold * threshold && swing > onsetSwingOverRecent * recentSwing.level
+                       && swing > onsetSwingOverHiss * std::sqrt (hissPower) && swing > hissLevel && std::abs (now) > 0.5f * swing;
     const auto burst = band.level - ago (bandHistory, riseWindow) > threshold && band.level > growthRatio * ago (bandHistory, growthWindow)
                        && band.level > hissLevel;
     const auto subKick = sub.level > subRiseFactor * threshold && ago (subHistory, subRiseWindow) < threshold
                          && sub.level > subOverHiss * hissLevel;
     bandHistory[(size_t) historyIndex] = band.level;
     subHistory[(size_t) historyIndex] = sub.level;
+    smoothedHistory[(size_t) historyIndex] = now;
+    swingHistory[(size_t) historyIndex] = swing;
     historyIndex = (historyIndex + 1) % historyLength;
 
     if (sinceKick < holdOffSamples)
         ++sinceKick;
 
-    if (sinceKick >= holdOffSamples && (burst || subKick))
+    if (sinceKick >= holdOffSamples && (onset || burst || subKick))
     {
         sinceKick = 0;
         return true;

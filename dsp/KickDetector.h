@@ -3,7 +3,17 @@
 #include <array>
 #include <cmath>
 
-// Finds kicks in a signal as it plays, without looking ahead. Two ways a kick shows:
+// Finds kicks in a signal as it plays, without looking ahead. Three ways a kick shows:
+//
+// A kick's first half millisecond already swings the waveform far, in one direction: its
+// opening cycle is loud and low. The waveform with everything above about 600 Hz
+// smoothed away (which delays it by a quarter of a millisecond) is watched for a swing
+// over half a millisecond of more than three times the threshold, half again as large as
+// any swing of the last 20 ms (a bass note or a kick's tail swings steadily), four times
+// the hiss above 2 kHz on average and more than its peak (a snare's body swings as fast,
+// but in a burst of noise; a note cut dead clicks), and not ending near rest (a note
+// that stops also swings). Such a kick is found within a millisecond. The two slower
+// ways below take the kicks this one misses.
 //
 // Most kicks open with a fast, loud burst between about 80 and 160 Hz (their pitch falls
 // from there into the sub-bass), so that band is listened to first: a bass note sits
@@ -23,6 +33,14 @@
 class KickDetector
 {
 public:
+    static constexpr double onsetSmoothingHz = 600.0;
+    static constexpr double onsetWindowSeconds = 0.0005;
+    static constexpr float onsetSwingOverThreshold = 3.0f;
+    static constexpr float onsetSwingOverRecent = 1.5f;
+    static constexpr double recentSwingHoldSeconds = 0.02;
+    static constexpr double recentSwingReleaseSeconds = 0.05;
+    static constexpr float onsetSwingOverHiss = 4.0f;
+    static constexpr double hissAverageSeconds = 0.001;
     static constexpr double bandLowHz = 80.0;
     static constexpr double bandHighHz = 160.0;
     static constexpr double hissHz = 2000.0;
@@ -118,14 +136,20 @@ private:
         }
     };
 
-    HeldPeak band, sub;
+    HeldPeak band, sub, recentSwing;
     float release = 0.0f;
     int holdSamples = 1;
     float hissLevel = 0.0f, hissRelease = 0.0f;
 
-    // The band's and the whole low band's held levels of the last samples.
-    std::array<float, historyLength> bandHistory {}, subHistory {};
-    int historyIndex = 0, riseWindow = 1, growthWindow = 1, subRiseWindow = 1;
+    // The smoothed waveform, and the hiss's mean square.
+    double smoothed = 0.0, smoothing = 0.0;
+    float hissPower = 0.0f, hissAveraging = 0.0f, recentSwingRelease = 0.0f;
+    int recentSwingHold = 1;
+
+    // The band's and the whole low band's held levels, the smoothed waveform and its
+    // swings, of the last samples.
+    std::array<float, historyLength> bandHistory {}, subHistory {}, smoothedHistory {}, swingHistory {};
+    int historyIndex = 0, riseWindow = 1, growthWindow = 1, subRiseWindow = 1, onsetWindow = 1;
 
     float threshold = 0.063f;
     int holdOffSamples = 4410, sinceKick = 0;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <vector>
 
 using pumptest::PumpHost;
@@ -324,8 +327,7 @@ TEST (Triggers, ANoteInEveryBlockHoldsTheDipWithoutAClick)
 namespace
 {
 // Two mixes: the pattern as it is, and one with a snare of twice the body and a louder
-// bass that starts in 2 ms. The kick's own burst is what the detector waits for, so a
-// kick that lands on a sounding bass note may be found a few milliseconds in.
+// bass that starts in 2 ms.
 const std::vector<std::pair<const char*, drumpattern::Pattern>> mixes = [] {
     drumpattern::Pattern plain, hard;
     hard.snareBody = 0.5;
@@ -346,9 +348,9 @@ juce::AudioBuffer<float> onBus (const juce::AudioBuffer<float>& mix, bool sideCh
 }
 } // namespace
 
-TEST (Triggers, KicksInAMixTriggerOnSideChainAndInputWithinFiveMillisecondsNoneMissedNoneExtra)
+TEST (Triggers, KicksInAMixTriggerOnSideChainAndInputWithinAMillisecondNoneMissedNoneExtra)
 {
-    constexpr double latestMs = 5.0;
+    constexpr double latestMs = 1.0;
 
     for (const auto& [name, pattern] : mixes)
     {
@@ -576,7 +578,42 @@ TEST (KickDetectorRates, FindsEveryKickOfTheMixAtCommonSampleRatesAndNothingElse
         for (size_t k = 0; k < kicks.size(); ++k)
         {
             EXPECT_GE (found[k], kicks[k]);
-            EXPECT_LE ((found[k] - kicks[k]) * 1000.0 / rate, 5.0) << "kick " << k;
+            // A sub kick has no fast opening swing: it is found a few milliseconds in.
+            EXPECT_LE ((found[k] - kicks[k]) * 1000.0 / rate, subKicksAlone ? 5.0 : 1.0) << "kick " << k;
         }
+    }
+}
+
+// Low sounds that swing the waveform fast without being kicks: a tone that stops dead at
+// its peak (a cut sample), a bass note with a 1 ms attack, a snare's 200 Hz body in a
+// burst of noise.
+TEST (KickDetectorRates, ANoteThatStopsDeadAHardBassAndANoisyLowBodyAreNoKicks)
+{
+    constexpr double rate = 48000.0;
+    const auto twoPi = juce::MathConstants<double>::twoPi;
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    const std::vector<std::pair<const char*, std::function<float (double)>>> sounds {
+        { "a 50 Hz tone cut at its peak", [&] (double t) { return t < 0.205 ? (float) (0.5 * std::sin (twoPi * 50.0 * t)) : 0.0f; } },
+        { "an 82 Hz bass note with a 1 ms attack",
+          [&] (double t) { return (float) (0.35 * std::min (1.0, t / 0.001) * std::sin (twoPi * 82.4 * t)); } },
+        { "a 200 Hz body in noise",
+          [&] (double t) { return (float) (0.5 * std::exp (-t / 0.08) * std::sin (twoPi * 200.0 * t) + 0.35 * std::exp (-t / 0.06) * noise (random)); } },
+    };
+
+    for (const auto& [name, sound] : sounds)
+    {
+        SCOPED_TRACE (name);
+        KickDetector detector;
+        detector.prepare (rate);
+        detector.setThresholdDecibels (-24.0f);
+        detector.setHoldOffMilliseconds (100.0f);
+        auto kicks = 0;
+
+        for (int i = 0; i < (int) rate / 2; ++i)
+            kicks += detector.step (i < 4800 ? 0.0f : sound ((i - 4800) / rate)) ? 1 : 0;
+
+        EXPECT_EQ (kicks, 0);
     }
 }
