@@ -105,7 +105,7 @@ bool KickDetector::step (float sample) noexcept
     const auto swing = std::abs (now - ago (smoothedHistory, onsetWindow));
     recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
     const auto onset = swing > onsetSwingOverThreshold * threshold && swing > onsetSwingOverRecent * recentSwing.level
-                       && swing > onsetSwingOverHiss * std::sqrt (hissPower) && swing > hissLevel && std::abs (now) > 0.5f * swing;
+                       && swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * hissPower && swing > hissLevel && std::abs (now) > 0.5f * swing;
     const auto burst = band.level - ago (bandHistory, riseWindow) > threshold && band.level > growthRatio * ago (bandHistory, growthWindow)
                        && band.level > hissLevel;
     const auto subKick = sub.level > subRiseFactor * threshold && ago (subHistory, subRiseWindow) < threshold
