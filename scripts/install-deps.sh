@@ -28,6 +28,8 @@ packages=(
     # screenshots of the Standalone and of the LV2 in jalv (scripts/render-screenshots.sh):
     # an audio server without sound hardware, clicks and key presses, screen capture
     jackd2 xdotool imagemagick jalv
+    # a real host for a headless session test of the LV2's side-chain (ardour7-lua)
+    ardour
 )
 
 for group in "$@"; do
