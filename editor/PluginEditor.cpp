@@ -81,6 +81,13 @@ juce::String whyNameIsRefused (const juce::String& name)
 } // namespace
 
 //==============================================================================
+// Defined beside the window rather than the processor, so that the processor's code
+// needs nothing of the window's.
+juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
+{
+    return new BrevantAudioProcessorEditor (*this);
+}
+
 BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
       audioProcessor (p),
