@@ -74,7 +74,7 @@ TEST (ControlsPreview, DISABLED_RenderToPng)
     {
         DoubleParameterSlider attack (processor.parameters, { 0.0, 1.0 });
         DoubleParameterSlider release (processor.parameters, { 0.0, 1.0 });
-        DoubleParameterSliderv crossover (processor.parameters, { 20.0, 20000.0 });
+        DoubleParameterSlider crossover (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
         crossover.setSkewFactor (0.4);
         attack.setParams ("FlushAtackAngleStart", "FlushAtackAngleEnd");
         release.setParams ("FlushReleaseAngleStart", "FlushReleaseAngleEnd");

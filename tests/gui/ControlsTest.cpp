@@ -56,7 +56,7 @@ protected:
         return *found[index];
     }
 
-    DoubleParameterSliderv& crossover() { return *findChild<DoubleParameterSliderv> (*editor); }
+    DoubleParameterSlider& crossover() { return *EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::vertical)[0]; }
 
     SliderAttachedLabel& readoutAt (juce::Rectangle<int> bounds)
     {
