@@ -1,10 +1,11 @@
 #include "HostedPlugin.h"
 
-#include "core/AllocationCounter.h"
 #include "plugin/Parameters.h"
+#include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/BufferChecks.h"
 #include "support/HostSequence.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,6 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
             parameters.removeFirstMatchingValue (parameter);
 
     return parameters;
-}
-
-double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
-{
-    double sum = 0.0;
-
-    for (int i = start; i < start + length; ++i)
-        sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
-
-    return std::sqrt (sum / juce::jmax (1, length));
 }
 
 // Processes blocks on its own thread, as a host's audio thread, with the transport
@@ -206,8 +197,8 @@ TEST_P (HostedPlugin, LoadsAtEveryRateWithItsParametersAndPumpsOnTheBeat)
         {
             const auto beatStart = (int) std::lround ((beat - 2.3) * samplesPerBeat);
             const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
-            const auto dip = rms (output, beatStart, window) / rms (input, beatStart, window);
-            const auto top = rms (output, middle, window) / rms (input, middle, window);
+            const auto dip = pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), beatStart, window);
+            const auto top = pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), middle, window);
             EXPECT_GT (top / dip, 4.0) << "beat " << beat;
         }
     }
@@ -612,7 +603,8 @@ TEST_P (HostedPlugin, TakesTheMixAndTheLoudnessMatch)
         const auto samplesPerBeat = 60.0 / hostsequence::bpm * sampleRate;
         const auto beatStart = (int) (3.0 * samplesPerBeat), window = (int) (0.05 * samplesPerBeat);
         const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
-        return std::pair { rms (output, beatStart, window) / rms (input, beatStart, window), rms (output, middle, window) / rms (input, middle, window) };
+        return std::pair { pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), beatStart, window),
+                           pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), middle, window) };
     };
 
     const auto [dipAtZero, topAtZero] = dipAndTop (0.0f, false);
@@ -635,7 +627,7 @@ std::vector<double> gainEnvelope (const juce::AudioBuffer<float>& input, const j
     std::vector<double> gains;
 
     for (int start = 0; start + window <= input.getNumSamples(); start += hop)
-        gains.push_back (rms (output, start, window) / std::max (1.0e-9, rms (input, start, window)));
+        gains.push_back (pumpgain::rms (output.getReadPointer (0), start, window) / std::max (1.0e-9, pumpgain::rms (input.getReadPointer (0), start, window)));
 
     return gains;
 }

@@ -3,8 +3,8 @@
 
 #include "HostedPlugin.h"
 
-#include "core/AllocationCounter.h"
 #include "plugin/Parameters.h"
+#include "support/AllocationCounter.h"
 #include "support/BufferChecks.h"
 #include "support/HostSequence.h"
 

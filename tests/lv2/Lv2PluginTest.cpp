@@ -1,6 +1,6 @@
 #include "Lv2Host.h"
 #include "PumpMeasure.h"
-#include "core/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
