@@ -623,41 +623,15 @@ namespace
 // The pump's gain every millisecond: the output's level over the input's, in 5 ms windows.
 std::vector<double> gainEnvelope (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
 {
-    const auto window = (int) (0.005 * sampleRate), hop = (int) (0.001 * sampleRate);
-    std::vector<double> gains;
-
-    for (int start = 0; start + window <= input.getNumSamples(); start += hop)
-        gains.push_back (pumpgain::rms (output.getReadPointer (0), start, window) / std::max (1.0e-9, pumpgain::rms (input.getReadPointer (0), start, window)));
-
-    return gains;
+    return pumpgain::gainEnvelope (input.getReadPointer (0), output.getReadPointer (0), (size_t) input.getNumSamples(),
+                                   (size_t) (0.005 * sampleRate), (size_t) (0.001 * sampleRate));
 }
 
-// Milliseconds between the deepest points of successive dips, on the envelope above.
+// Milliseconds between successive dips of the envelope above, from `from` on.
 double medianDipDistance (const std::vector<double>& gains, size_t from)
 {
-    const auto [lowest, highest] = std::minmax_element (gains.begin() + (long) from, gains.end());
-    const auto threshold = *lowest + 0.25 * (*highest - *lowest), rearm = *lowest + 0.6 * (*highest - *lowest);
-    std::vector<double> dips;
-    auto armed = false;
-
-    for (auto i = from; i < gains.size(); ++i)
-    {
-        if (armed && gains[i] < threshold)
-            dips.push_back ((double) i), armed = false;
-        else if (gains[i] > rearm)
-            armed = true;
-    }
-
-    std::vector<double> distances;
-
-    for (size_t k = 1; k < dips.size(); ++k)
-        distances.push_back (dips[k] - dips[k - 1]);
-
-    if (distances.empty())
-        return 0.0;
-
-    std::nth_element (distances.begin(), distances.begin() + (long) distances.size() / 2, distances.end());
-    return distances[distances.size() / 2];
+    const std::vector<double> level (gains.begin() + (long) from, gains.end());
+    return 1000.0 * pumpgain::measureDips (level, 1000.0, 1.0).periodSeconds;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // The one way the tests measure the pump's gain: read off the history the pump writes
@@ -39,6 +40,32 @@ inline double rms (const float* samples, int start, int length)
 inline double gainOver (const float* output, const float* input, int start, int length)
 {
     return rms (output, start, length) / rms (input, start, length);
+}
+
+// The pump's gain curve: the output's level over the input's in windows of `window`
+// samples, one every `hop` samples from `from` on. A window where the input is silent
+// says nothing about the gain: it repeats the one before (1 at the start).
+inline std::vector<double> gainEnvelope (const float* input, const float* output, size_t length, size_t window, size_t hop, size_t from = 0)
+{
+    std::vector<double> gains;
+
+    for (auto start = from; start + window <= length; start += hop)
+    {
+        double inputPower = 0.0, outputPower = 0.0;
+
+        for (auto i = start; i < start + window; ++i)
+        {
+            inputPower += (double) input[i] * input[i];
+            outputPower += (double) output[i] * output[i];
+        }
+
+        if (inputPower < 1.0e-12)
+            gains.push_back (gains.empty() ? 1.0 : gains.back());
+        else
+            gains.push_back (std::sqrt (std::max (outputPower, 1.0e-20) / inputPower));
+    }
+
+    return gains;
 }
 
 struct ProbeResult
@@ -116,4 +143,81 @@ inline ProbeResult measureDips (const std::vector<double>& level, double sampleR
     return result;
 }
 
+
+// The pump in a render of any signal: its gain every millisecond, over 20 ms (longer than
+// the period of any bass note in the signal, so that phase shifts do not show as gain),
+// after `skipSeconds`. Its dips give the period, its range the depth.
+struct Pump
+{
+    double periodSeconds = 0.0; // median distance between the curve's dips
+    double depthDecibels = 0.0; // 99th minus 1st percentile of the gain in dB
+    int dips = 0;
+};
+
+inline Pump measurePump (const std::vector<float>& dry, const std::vector<float>& wet, double sampleRate, double skipSeconds)
+{
+    const auto window = std::max<size_t> (1, (size_t) std::lround (0.02 * sampleRate));
+    const auto hop = std::max<size_t> (1, (size_t) std::lround (0.001 * sampleRate));
+    auto gainDb = gainEnvelope (dry.data(), wet.data(), std::min (dry.size(), wet.size()), window, hop, (size_t) (skipSeconds * sampleRate));
+
+    for (auto& gain : gainDb)
+        gain = 20.0 * std::log10 (gain);
+
+    Pump pump;
+
+    if (gainDb.size() < 10)
+        return pump;
+
+    auto sorted = gainDb;
+    std::sort (sorted.begin(), sorted.end());
+    const auto low = sorted[sorted.size() / 100];
+    const auto high = sorted[sorted.size() - 1 - sorted.size() / 100];
+    pump.depthDecibels = high - low;
+
+    // A dip starts when the gain falls into the lowest quarter of its range and ends when
+    // it is back above the middle, so that ripples near the bottom make no new dips.
+    const auto entry = low + 0.25 * (high - low);
+    const auto exit = low + 0.5 * (high - low);
+    std::vector<double> centres;
+    std::optional<size_t> dipStart, lastLow;
+    auto armed = false; // a dip under way when the measurement starts is cut short: skip it
+
+    for (size_t k = 0; k < gainDb.size(); ++k)
+    {
+        armed = armed || gainDb[k] > exit;
+
+        if (gainDb[k] < entry && armed)
+        {
+            if (! dipStart.has_value())
+                dipStart = k;
+
+            lastLow = k;
+        }
+
+        if (gainDb[k] > exit && dipStart.has_value())
+        {
+            centres.push_back (0.5 * (double) (*dipStart + *lastLow));
+            dipStart.reset();
+        }
+    }
+
+    pump.dips = (int) centres.size();
+
+    if (centres.size() < 3)
+        return pump;
+
+    std::vector<double> distances;
+
+    for (size_t k = 1; k < centres.size(); ++k)
+        distances.push_back (centres[k] - centres[k - 1]);
+
+    // The median distance, refined over the whole run of dips (a missed dip cannot
+    // halve it, and the millisecond grid averages out).
+    std::nth_element (distances.begin(), distances.begin() + (long) distances.size() / 2, distances.end());
+    const auto typicalDistance = distances[distances.size() / 2];
+    const auto span = centres.back() - centres.front();
+    const auto cycles = std::max (1.0, std::round (span / typicalDistance));
+    pump.periodSeconds = span / cycles * (double) hop / sampleRate;
+    return pump;
+}
 } // namespace pumpgain
