@@ -68,6 +68,7 @@ inline std::vector<double> gainEnvelope (const float* input, const float* output
     return gains;
 }
 
+// What the dips of a level curve say (measureDips).
 struct ProbeResult
 {
     double dipDecibels = 0.0;    // lowest level against the highest, after the settling time
