@@ -114,13 +114,15 @@ void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle
 } // namespace
 
 //==============================================================================
-DoubleParameterSlider::DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range)
-    : valueTreeState (state)
+DoubleParameterSlider::DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range, Orientation orientation)
+    : valueTreeState (state), lookAndFeel (orientation)
 {
-    lookAndFeel.barImage = loadImage (BinaryData::bias_slider_bar_png, BinaryData::bias_slider_bar_pngSize);
+    const auto horizontal = orientation == Orientation::horizontal;
+    lookAndFeel.barImage = horizontal ? loadImage (BinaryData::bias_slider_bar_png, BinaryData::bias_slider_bar_pngSize)
+                                      : loadImage (BinaryData::band_slider_bar_png, BinaryData::band_slider_bar_pngSize);
     lookAndFeel.thumbImage = loadImage (BinaryData::slider_tab_png, BinaryData::slider_tab_pngSize);
 
-    configure (*this, juce::Slider::TwoValueHorizontal, range);
+    configure (*this, horizontal ? juce::Slider::TwoValueHorizontal : juce::Slider::TwoValueVertical, range);
     setLookAndFeel (&lookAndFeel);
     onValueChange = [this] { writeThumbs (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures); };
     setSliderSnapsToMousePosition (false);
@@ -164,17 +166,24 @@ void DoubleParameterSlider::mouseDoubleClick (const juce::MouseEvent&)
         resetToDefaults (minParameter, minAttachment.get(), maxParameter, maxAttachment.get());
 }
 
+//==============================================================================
 juce::Slider::SliderLayout DoubleParameterSlider::DoubleParameterLookAndFeel::getSliderLayout (juce::Slider& slider)
 {
     const auto width = slider.getWidth();
     const auto height = slider.getHeight();
+    juce::Slider::SliderLayout layout;
+
+    if (orientation == Orientation::vertical)
+    {
+        // Thumbs hang below their positions, so the bottom square is kept for the lowest one.
+        layout.sliderBounds = { 0, 0, width, height - juce::jmin (width, height) };
+        return layout;
+    }
 
     // The margins leave room for the thumb bodies, which reach past the thumb positions:
     // the lower thumb half a thumb to the left, the upper one 0.6 of a thumb to the right.
     const auto right = juce::jmin (width, (int) (0.6 * height));
     const auto left = juce::jmin (width - right, (int) (0.5 * height));
-
-    juce::Slider::SliderLayout layout;
     layout.sliderBounds = { left, 0, width - right - left, height };
     return layout;
 }
@@ -183,7 +192,7 @@ void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSlider (juce::
                                                                           float sliderPos, float minSliderPos, float maxSliderPos,
                                                                           juce::Slider::SliderStyle style, juce::Slider& slider)
 {
-    if (barImage.isValid())
+    if (barImage.isValid() && orientation == Orientation::horizontal)
     {
         // The artwork's bar sits in the lower part of its picture; starting it above the
         // component's top edge lines it up with the thumbs.
@@ -193,89 +202,7 @@ void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSlider (juce::
                                            (float) height };
         drawStretched (g, barImage, bar);
     }
-
-    drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
-}
-
-void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int, int y, int, int height,
-                                                                               float, float minSliderPos, float maxSliderPos,
-                                                                               juce::Slider::SliderStyle, juce::Slider&)
-{
-    if (! thumbImage.isValid())
-        return;
-
-    const auto side = (float) height;
-    drawStretched (g, thumbImage, { (float) (minSliderPos - 0.5 * height), (float) (y + 1), side, side });
-    drawStretched (g, thumbImage, { (float) (maxSliderPos - 0.4 * height), (float) (y + 1), side, side });
-}
-
-//==============================================================================
-DoubleParameterSliderv::DoubleParameterSliderv (juce::AudioProcessorValueTreeState& state, juce::Range<double> range)
-    : valueTreeState (state)
-{
-    lookAndFeel.barImage = loadImage (BinaryData::band_slider_bar_png, BinaryData::band_slider_bar_pngSize);
-    lookAndFeel.thumbImage = loadImage (BinaryData::slider_tab_png, BinaryData::slider_tab_pngSize);
-
-    configure (*this, juce::Slider::TwoValueVertical, range);
-    setLookAndFeel (&lookAndFeel);
-    onValueChange = [this] { writeThumbs (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures); };
-    setSliderSnapsToMousePosition (false);
-}
-
-DoubleParameterSliderv::~DoubleParameterSliderv()
-{
-    // A window closed in the middle of a drag still closes the drag's gestures.
-    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
-
-    // The value pop-up borrows the look-and-feel and can outlive it by a moment.
-    if (auto* popup = getCurrentPopupDisplay())
-        popup->setLookAndFeel (nullptr);
-
-    setLookAndFeel (nullptr);
-}
-
-void DoubleParameterSliderv::setParams (const juce::String& firstId, const juce::String& secondId)
-{
-    minParameter = valueTreeState.getParameter (firstId);
-    maxParameter = valueTreeState.getParameter (secondId);
-    maxAttachment = attachThumb (valueTreeState, secondId, [this] (float value)
-                                 { setMaxValue (value, juce::dontSendNotification, true); });
-    minAttachment = attachThumb (valueTreeState, firstId, [this] (float value)
-                                 { setMinValue (value, juce::dontSendNotification, true); });
-}
-
-void DoubleParameterSliderv::startedDragging()
-{
-    gestures.dragging = true;
-}
-
-void DoubleParameterSliderv::stoppedDragging()
-{
-    finishDrag (*this, minParameter, minAttachment.get(), maxParameter, maxAttachment.get(), gestures);
-}
-
-void DoubleParameterSliderv::mouseDoubleClick (const juce::MouseEvent&)
-{
-    if (isEnabled())
-        resetToDefaults (minParameter, minAttachment.get(), maxParameter, maxAttachment.get());
-}
-
-juce::Slider::SliderLayout DoubleParameterSliderv::DoubleParameterLookAndFeelv::getSliderLayout (juce::Slider& slider)
-{
-    const auto width = slider.getWidth();
-    const auto height = slider.getHeight();
-
-    // Thumbs hang below their positions, so the bottom square is kept for the lowest one.
-    juce::Slider::SliderLayout layout;
-    layout.sliderBounds = { 0, 0, width, height - juce::jmin (width, height) };
-    return layout;
-}
-
-void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                                            float sliderPos, float minSliderPos, float maxSliderPos,
-                                                                            juce::Slider::SliderStyle style, juce::Slider& slider)
-{
-    if (barImage.isValid())
+    else if (barImage.isValid())
     {
         // Placed by the whole component's height, not the shorter travel passed in as
         // `height`: for the 58 x 221 slider that puts the bar at x 33 .. 40 under the
@@ -291,14 +218,22 @@ void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSlider (juce
     drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
 }
 
-void DoubleParameterSliderv::DoubleParameterLookAndFeelv::drawLinearSliderThumb (juce::Graphics& g, int x, int, int width, int,
-                                                                                 float, float minSliderPos, float maxSliderPos,
-                                                                                 juce::Slider::SliderStyle, juce::Slider&)
+void DoubleParameterSlider::DoubleParameterLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height,
+                                                                               float, float minSliderPos, float maxSliderPos,
+                                                                               juce::Slider::SliderStyle, juce::Slider&)
 {
     if (! thumbImage.isValid())
         return;
 
-    const auto side = (float) width;
-    drawStretched (g, thumbImage, { (float) x, minSliderPos, side, side });
-    drawStretched (g, thumbImage, { (float) x, maxSliderPos, side, side });
+    if (orientation == Orientation::vertical)
+    {
+        const auto side = (float) width;
+        drawStretched (g, thumbImage, { (float) x, minSliderPos, side, side });
+        drawStretched (g, thumbImage, { (float) x, maxSliderPos, side, side });
+        return;
+    }
+
+    const auto side = (float) height;
+    drawStretched (g, thumbImage, { (float) (minSliderPos - 0.5 * height), (float) (y + 1), side, side });
+    drawStretched (g, thumbImage, { (float) (maxSliderPos - 0.4 * height), (float) (y + 1), side, side });
 }

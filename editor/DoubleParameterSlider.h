@@ -28,9 +28,18 @@ struct ThumbGestures
 class DoubleParameterSlider : public juce::Slider
 {
 public:
+    // Horizontal: the minimum on the left. Vertical: the minimum at the bottom.
+    enum class Orientation
+    {
+        horizontal,
+        vertical
+    };
+
     class DoubleParameterLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
+        explicit DoubleParameterLookAndFeel (Orientation orientationToUse) : orientation (orientationToUse) {}
+
         void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
                                float sliderPos, float minSliderPos, float maxSliderPos,
                                juce::Slider::SliderStyle, juce::Slider&) override;
@@ -41,10 +50,12 @@ public:
 
         juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
 
+        const Orientation orientation;
         juce::Image barImage, thumbImage;
     };
 
-    DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range);
+    DoubleParameterSlider (juce::AudioProcessorValueTreeState& state, juce::Range<double> range,
+                           Orientation orientation = Orientation::horizontal);
     ~DoubleParameterSlider() override;
 
     // Binds the lower thumb to firstId and the upper thumb to secondId, replacing any
@@ -70,48 +81,4 @@ private:
     ThumbGestures gestures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSlider)
-};
-
-// The vertical version: the minimum is at the bottom.
-class DoubleParameterSliderv : public juce::Slider
-{
-public:
-    class DoubleParameterLookAndFeelv : public juce::LookAndFeel_V4
-    {
-    public:
-        void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
-                               float sliderPos, float minSliderPos, float maxSliderPos,
-                               juce::Slider::SliderStyle, juce::Slider&) override;
-
-        void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height,
-                                    float sliderPos, float minSliderPos, float maxSliderPos,
-                                    juce::Slider::SliderStyle, juce::Slider&) override;
-
-        juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
-
-        juce::Image barImage, thumbImage;
-    };
-
-    DoubleParameterSliderv (juce::AudioProcessorValueTreeState& state, juce::Range<double> range);
-    ~DoubleParameterSliderv() override;
-
-    void setParams (const juce::String& firstId, const juce::String& secondId);
-
-    DoubleParameterLookAndFeelv& getDoubleParameterLookAndFeel() noexcept { return lookAndFeel; }
-
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-
-private:
-    void startedDragging() override;
-    void stoppedDragging() override;
-
-    juce::AudioProcessorValueTreeState& valueTreeState;
-    DoubleParameterLookAndFeelv lookAndFeel;
-    std::unique_ptr<juce::ParameterAttachment> minAttachment;
-    std::unique_ptr<juce::ParameterAttachment> maxAttachment;
-    juce::RangedAudioParameter* minParameter = nullptr;
-    juce::RangedAudioParameter* maxParameter = nullptr;
-    ThumbGestures gestures;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DoubleParameterSliderv)
 };

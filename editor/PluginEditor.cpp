@@ -81,6 +81,13 @@ juce::String whyNameIsRefused (const juce::String& name)
 } // namespace
 
 //==============================================================================
+// Defined beside the window rather than the processor, so that the processor's code
+// needs nothing of the window's.
+juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
+{
+    return new BrevantAudioProcessorEditor (*this);
+}
+
 BrevantAudioProcessorEditor::BrevantAudioProcessorEditor (BrevantAudioProcessor& p)
     : juce::AudioProcessorEditor (&p),
       audioProcessor (p),
@@ -313,7 +320,7 @@ void BrevantAudioProcessorEditor::setUpTwoThumbSliders()
     addAndMakeVisible (*releaseAngleSlider);
     releaseAngleSlider->setParams (Parameters::releaseAngleStartParam.toString(), Parameters::releaseAngleEndParam.toString());
 
-    crossoverSlider = std::make_unique<DoubleParameterSliderv> (state, juce::Range<double> (20.0, 20000.0));
+    crossoverSlider = std::make_unique<DoubleParameterSlider> (state, juce::Range<double> (20.0, 20000.0), DoubleParameterSlider::Orientation::vertical);
     addAndMakeVisible (*crossoverSlider);
     crossoverSlider->setParams (Parameters::lowMidParam.toString(), Parameters::midHighParam.toString());
 

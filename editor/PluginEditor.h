@@ -193,7 +193,7 @@ private:
         attackBiasAttachment, releaseBiasAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> syncTimeAttachment;
     std::unique_ptr<SliderAttachment> syncRateAttachment;
-    std::unique_ptr<DoubleParameterSliderv> crossoverSlider;
+    std::unique_ptr<DoubleParameterSlider> crossoverSlider;
     std::unique_ptr<ButtonAttachment> powerAttachment, compSwitchAttachment, syncSwitchAttachment;
 
     // Read the knobs they show, so they go before them.

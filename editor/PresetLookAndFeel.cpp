@@ -38,13 +38,7 @@ void setComboAndMenuColours (juce::LookAndFeel& lookAndFeel)
     lookAndFeel.setColour (juce::PopupMenu::textColourId, Palette::menuText);
 }
 
-void drawMenuBackground (juce::Graphics& g, int width, int height, float cornerSize)
-{
-    g.setColour (Palette::menuBackground);
-    g.fillRoundedRectangle (juce::Rectangle<int> (width, height).toFloat(), cornerSize);
-}
-
-// Both menus share one item look: white text in the embedded font whatever colour the
+// Every menu item looks alike: white text in the embedded font whatever colour the
 // caller asks for, and the framework's highlight only on items that can be picked.
 void drawMenuItem (juce::LookAndFeel& lookAndFeel, juce::Graphics& g, const juce::Rectangle<int>& area,
                    bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
@@ -161,13 +155,29 @@ void placeDialogButtons (juce::AlertWindow& window)
 } // namespace
 
 //==============================================================================
-PresetLookAndFeel::PresetLookAndFeel()
+MenuLookAndFeel::MenuLookAndFeel()
 {
     setComboAndMenuColours (*this);
 }
 
-PresetLookAndFeel::~PresetLookAndFeel() = default;
+MenuLookAndFeel::~MenuLookAndFeel() = default;
 
+void MenuLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (Palette::menuBackground);
+    g.fillRoundedRectangle (juce::Rectangle<int> (width, height).toFloat(), menuCornerSize);
+}
+
+void MenuLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                         bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                         const juce::String& text, const juce::String& shortcutKeyText,
+                                         const juce::Drawable* icon, const juce::Colour*)
+{
+    drawMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                  shortcutKeyText, icon, menuCornerSize);
+}
+
+//==============================================================================
 void PresetLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool shouldDrawButtonAsHighlighted, bool)
 {
@@ -246,47 +256,12 @@ void PresetLookAndFeel::fillTextEditorBackground (juce::Graphics&, int, int, juc
 {
 }
 
-void PresetLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    drawMenuBackground (g, width, height, menuCornerSize);
-}
-
-void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                           const juce::String& text, const juce::String& shortcutKeyText,
-                                           const juce::Drawable* icon, const juce::Colour*)
-{
-    drawMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                  shortcutKeyText, icon, menuCornerSize);
-}
-
 juce::Font PresetLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return EmbeddedFont::withHeight ((float) box.getHeight() * 0.75f);
 }
 
 //==============================================================================
-TLookAndFeel::TLookAndFeel()
-{
-    setComboAndMenuColours (*this);
-}
-
-TLookAndFeel::~TLookAndFeel() = default;
-
-void TLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    drawMenuBackground (g, width, height, menuCornerSize);
-}
-
-void TLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                      bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                      const juce::String& text, const juce::String& shortcutKeyText,
-                                      const juce::Drawable* icon, const juce::Colour*)
-{
-    drawMenuItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                  shortcutKeyText, icon, menuCornerSize);
-}
-
 juce::Font TLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return EmbeddedFont::withHeight (50.0f);

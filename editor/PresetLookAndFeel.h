@@ -6,11 +6,28 @@
 // value box. Menus and combo box texts use the embedded font; everything not drawn
 // here is the framework's.
 
-class PresetLookAndFeel : public juce::LookAndFeel_V4
+// What both boxes' looks share: the combo box's colours and the pop-up menu, a rounded
+// panel of the window's colours with items in the embedded font.
+class MenuLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    PresetLookAndFeel();
-    ~PresetLookAndFeel() override;
+    MenuLookAndFeel();
+    ~MenuLookAndFeel() override;
+
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+
+    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    // Corner size of the menu's background, separator and highlight fills.
+    float menuCornerSize = 0.0f;
+};
+
+class PresetLookAndFeel : public MenuLookAndFeel
+{
+public:
 
     // Dialog buttons: black, or magenta under the mouse, with a white rounded outline.
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
@@ -30,42 +47,20 @@ public:
     // Text editors stay transparent so that the field drawn by drawAlertBox shows.
     void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
 
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
-
     juce::Font getComboBoxFont (juce::ComboBox&) override;
-
-    // Corner size of the menu's background, separator and highlight fills.
-    float menuCornerSize = 0.0f;
 
     static constexpr const char* presetNameEditor = "PresetName";
 };
 
-class TLookAndFeel : public juce::LookAndFeel_V4
+class TLookAndFeel : public MenuLookAndFeel
 {
 public:
-    TLookAndFeel();
-    ~TLookAndFeel() override;
-
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
-
     // The note value box keeps large text whatever its size.
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
     // Shows the box's text in that face, shrunk only as far as every item's ink needs to
     // fit inside the box.
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-
-    float menuCornerSize = 0.0f;
 };
 
 // The save dialog. It is given a look-and-feel after construction, so it lets go of it

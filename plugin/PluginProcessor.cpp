@@ -1,7 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
-#include "editor/PluginEditor.h"
-#include "plugin/CheckedXml.h"
+#include "files/CheckedXml.h"
 #include "presets/FactoryPresets.h"
 
 namespace
@@ -641,11 +640,6 @@ void BrevantAudioProcessor::setCurrentProgram (int index)
     presetManager->loadPresetState (tree, name);
     currentProgram = index;
     hostGaveState = true;
-}
-
-juce::AudioProcessorEditor* BrevantAudioProcessor::createEditor()
-{
-    return new BrevantAudioProcessorEditor (*this);
 }
 
 void BrevantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

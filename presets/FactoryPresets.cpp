@@ -1,8 +1,8 @@
 #include "presets/FactoryPresets.h"
 
-#include "plugin/CheckedXml.h"
+#include "files/CheckedXml.h"
+#include "files/SafeFileWrite.h"
 #include "presets/PresetBox.h"
-#include "presets/SafeFileWrite.h"
 
 #include <FactoryPresetData.h>
 

@@ -1,10 +1,10 @@
 #include "presets/PresetBox.h"
 
-#include "plugin/CheckedXml.h"
+#include "files/CheckedXml.h"
+#include "files/SafeFileWrite.h"
 #include "plugin/CurveState.h"
 #include "plugin/Parameters.h"
 #include "presets/FactoryPresets.h"
-#include "presets/SafeFileWrite.h"
 
 #include <filesystem>
 #include <set>

@@ -25,24 +25,9 @@ if [ "${1:-}" = "--inside" ]; then
     memory_bench=$3
     uri=https://plindo2.trelvik.audio/lv2/plindo2
 
-    pids=()
-    cleanup() {
-        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    }
-    trap cleanup EXIT
+    source "$root/scripts/jack-session.sh"
+    start_jack "$HOME/jackd.log"
 
-    jackd --no-realtime -d dummy -r 48000 -p 512 > "$HOME/jackd.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-
-    store_size_ratio() {
-        for folder in /var/.Plindo2 "$HOME/.Plindo2"; do
-            mkdir -p "$folder" 2>/dev/null &&
-                printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="sizeRatio" val="%s"/>\n</PROPERTIES>\n' "$1" \
-                    > "$folder/Plindo2.settings" 2>/dev/null || true
-        done
-    }
     memory_of() { # pid -> "rss hwm" in MB
         awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { hwm = $2 } END { printf "%7.1f %7.1f", rss / 1024, hwm / 1024 }' "/proc/$1/status"
     }

@@ -38,16 +38,8 @@ if [ "${1:-}" = "--inside" ]; then
     standalone=$2
     lv2_folder=$3
 
-    pids=()
-    cleanup() {
-        for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-        for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    }
-    trap cleanup EXIT
-
-    jackd --no-realtime -d dummy -r 48000 -p 512 > "$out/jackd.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+    source "$root/scripts/jack-session.sh"
+    start_jack "$out/jackd.log"
     # Short low tones on every eighth at 120 bpm: something for the pump to shape.
     jack_metro --name metro --bpm 240 --frequency 110 --amplitude 0.7 --duration 200 > /dev/null 2>&1 &
     pids+=($!)
@@ -65,15 +57,6 @@ if [ "${1:-}" = "--inside" ]; then
     preset "Drums/Tight Kick" 0.7 1 5 2 0.3 0.4
     preset "Gentle Sidechain" 0.4 0 1.5 3 0.5 0.8
     preset "Half Time Swell" 0.75 1 5 4 1.1 1.6
-
-    store_size_ratio() {
-        # The editor keeps its size in the file common to all users (root) or the user's own.
-        for folder in /var/.Plindo2 "$HOME/.Plindo2"; do
-            mkdir -p "$folder" 2>/dev/null &&
-                printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="sizeRatio" val="%s"/>\n</PROPERTIES>\n' "$1" \
-                    > "$folder/Plindo2.settings" 2>/dev/null || true
-        done
-    }
 
     for scale in 0.9 1 1.5 2; do
         tag="${scale}x"

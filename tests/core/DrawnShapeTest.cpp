@@ -1,8 +1,8 @@
-#include "AllocationCounter.h"
 #include "ProcessorTestSupport.h"
 #include "PumpTestSupport.h"
 #include "dsp/ShapePresets.h"
 #include "plugin/CurveState.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "dsp/GainHistory.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the gains it writes.
 
 #include "ProcessorTestSupport.h"
-#include "PumpProbe.h"
 #include "PumpTestSupport.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST (Groove, CycleLastsTheNoteValueTimesItsFeelAtEveryTempo)
                 const auto numSamples = settle + (int) (3.6 * expectedSeconds * sampleRate) + blockSize;
                 const auto gains = gainsOf (host, numSamples);
                 const std::vector<double> level (gains.begin() + settle, gains.end());
-                const auto measured = testsupport::measureDips (level, sampleRate, 1.0);
+                const auto measured = pumpgain::measureDips (level, sampleRate, 1.0);
 
                 ASSERT_GE (measured.numDips, 3);
                 EXPECT_NEAR (measured.periodSeconds, expectedSeconds, 1.01 / sampleRate);
@@ -330,13 +330,13 @@ TEST (Groove, FreeClockPumpsAtTheLastTempoWithoutAHost)
 
     const auto gains = gainsOf (host, 5 * 48000);
     const std::vector<double> level (gains.begin() + 48000, gains.end());
-    EXPECT_NEAR (testsupport::measureDips (level, 48000.0, 1.0).periodSeconds, 1.0 / 3.0, 1.0 / 48000.0);
+    EXPECT_NEAR (pumpgain::measureDips (level, 48000.0, 1.0).periodSeconds, 1.0 / 3.0, 1.0 / 48000.0);
 
     // The tempo it last heard holds.
     host.bpm = 90.0;
     const auto slower = gainsOf (host, 5 * 48000);
     const std::vector<double> slowerLevel (slower.begin() + 48000, slower.end());
-    EXPECT_NEAR (testsupport::measureDips (slowerLevel, 48000.0, 1.0).periodSeconds, 4.0 / 9.0, 1.0 / 48000.0);
+    EXPECT_NEAR (pumpgain::measureDips (slowerLevel, 48000.0, 1.0).periodSeconds, 4.0 / 9.0, 1.0 / 48000.0);
 }
 
 TEST (Groove, TransportStartPlacesTheCycleBySongOrFromItsBeginning)

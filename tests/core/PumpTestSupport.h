@@ -7,6 +7,7 @@
 #include "dsp/Pumper.h"
 #include "plugin/Parameters.h"
 #include "support/BareProcessor.h"
+#include "support/PumpGain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -217,16 +218,7 @@ public:
     }
 
     // The last `count` values pushed into the history, oldest first.
-    std::vector<float> lastHistory (int count) const
-    {
-        std::vector<float> values;
-        const auto& h = pumper.history;
-
-        for (int i = count; i > 0; --i)
-            values.push_back (h.ring[(size_t) ((h.writeIndex - i + GainHistory::ringSize) % GainHistory::ringSize)]);
-
-        return values;
-    }
+    std::vector<float> lastHistory (int count) const { return pumpgain::lastGains (pumper.history, count); }
 
     const LFO& lfo() const { return pumper.getLFO(); }
 

@@ -1,7 +1,7 @@
 // Processing audio at the prepared block size must not touch the heap.
 
-#include "AllocationCounter.h"
 #include "ProcessorTestSupport.h"
+#include "support/AllocationCounter.h"
 #include "support/HostSequence.h"
 
 #include <gtest/gtest.h>

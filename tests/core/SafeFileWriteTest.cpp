@@ -1,5 +1,5 @@
 #include "FileSizeLimit.h"
-#include "presets/SafeFileWrite.h"
+#include "files/SafeFileWrite.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // at any block size, and with states and presets from before the groove parameters.
 
 #include "ProcessorTestSupport.h"
+#include "support/PumpGain.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,11 @@ std::vector<float> songGains (const Groove& groove, double startBeat, double bpm
         playHead.next = ScriptedPlayHead::playingAt (bpm, startBeat + start * bpm / (60.0 * sampleRate));
         processor.processBlock (block, midi);
 
-        const auto& history = processor.pumper.history;
+        const auto written = pumpgain::lastGains (processor.pumper.history, length);
 
         for (int i = 0; i < length; ++i)
             if (start + i >= skip)
-                gains.push_back (history.ring[(size_t) ((history.writeIndex - length + i + GainHistory::ringSize) % GainHistory::ringSize)]);
+                gains.push_back (written[(size_t) i]);
     }
 
     processor.setPlayHead (nullptr);

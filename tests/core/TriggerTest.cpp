@@ -5,6 +5,7 @@
 #include "dsp/KickDetector.h"
 #include "ProcessorTestSupport.h"
 #include "PumpTestSupport.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 
@@ -218,10 +219,8 @@ struct TriggeredProcessor
             blockMidi.addEvents (midi, start, length, -start);
             processor.processBlock (block, blockMidi);
 
-            const auto& h = processor.pumper.history;
-
-            for (int i = length; i > 0; --i)
-                gains.push_back (h.ring[(size_t) ((h.writeIndex - i + GainHistory::ringSize) % GainHistory::ringSize)]);
+            const auto written = pumpgain::lastGains (processor.pumper.history, length);
+            gains.insert (gains.end(), written.begin(), written.end());
         }
 
         return gains;

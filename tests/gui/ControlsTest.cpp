@@ -6,7 +6,6 @@
 
 #include "core/ProcessorTestSupport.h"
 #include "editor/DesignLayout.h"
-#include "editor/StripArtwork.h"
 #include "editor/ValueBubble.h"
 #include "editor/ValueText.h"
 
@@ -56,7 +55,7 @@ protected:
         return *found[index];
     }
 
-    DoubleParameterSliderv& crossover() { return *findChild<DoubleParameterSliderv> (*editor); }
+    DoubleParameterSlider& crossover() { return *EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::vertical)[0]; }
 
     SliderAttachedLabel& readoutAt (juce::Rectangle<int> bounds)
     {
@@ -536,58 +535,4 @@ TEST_F (Controls, SynchronisedPumpWithoutAPlayingTransportSaysWhy)
     hint->getInterceptsMouseClicks (takesClicks, childrenTakeClicks);
     EXPECT_FALSE (takesClicks);
     processor->setPlayHead (nullptr);
-}
-
-//==============================================================================
-// Renders the window for a person to look at, not part of the run. Start it by hand with
-//   PLINDO2_PREVIEW_DIR=/some/folder plindo2_gui_tests --gtest_also_run_disabled_tests --gtest_filter='*RenderWindow*'
-TEST_F (Controls, DISABLED_RenderWindowToPng)
-{
-    const auto folderPath = juce::SystemStats::getEnvironmentVariable ("PLINDO2_PREVIEW_DIR", {});
-
-    if (folderPath.isEmpty())
-        GTEST_SKIP() << "PLINDO2_PREVIEW_DIR is not set";
-
-    const juce::File folder (folderPath);
-    folder.createDirectory();
-    StripArtwork::ScopedMakeAtOnce makeStripsAtOnce;
-
-    auto save = [&] (const juce::String& name) {
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (GuiTest::render (*editor), out);
-    };
-
-    setParameter (P::lowMidParam, 250.0f);
-    setParameter (P::midHighParam, 2500.0f);
-    setParameter (P::compParam, 12.0f);
-    setParameter (P::gainParam, -3.0f);
-    setParameter (P::timeParamSync, 6.0f);
-    setParameter (P::noteFeelParam, 1.0f);
-    openEditorAtDesignSize();
-    PixelScan::deliverPendingMessages();
-    save ("window-sync");
-
-    // The bubble over the crossover's upper thumb, then the fader's.
-    auto* bubble = findChild<ValueBubble> (*editor);
-    auto& bandSlider = crossover();
-    bubble->mouseDrag (GuiTest::mouseEventOn (bandSlider, { 29.0f, (float) bandSlider.getPositionOfValue (2500.0) + 10.0f }, 1));
-    save ("window-crossover-bubble");
-    bubble->mouseDrag (GuiTest::mouseEventOn (slider ("compSlider"), { 60.0f, 30.0f }, 1));
-    save ("window-fader-bubble");
-    bubble->mouseExit (GuiTest::mouseEventOn (slider ("compSlider"), { 60.0f, 30.0f }, 0));
-
-    // The lower panel's BLEND page, at 1 and 2 times.
-    editor->getLowerPanel().showPage (LowerPanel::Page::blend);
-    save ("window-blend");
-    editor->setSize (802, 1708);
-    save ("window-blend-2x");
-    editor->getLowerPanel().showPage (LowerPanel::Page::rhythm);
-    editor->setSize (401, 854);
-
-    setParameter (P::syncOnParam, 0.0f);
-    PixelScan::deliverPendingMessages();
-    editor->setSize (802, 1708);
-    save ("window-free-2x");
 }

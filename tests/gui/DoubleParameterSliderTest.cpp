@@ -140,7 +140,7 @@ TEST_F (DoubleParameterSliderTest, VerticalLayoutKeepsTheBottomSquareForTheLowes
         { 100, 50, { 0, 0, 100, 0 } },    // wider than tall: no travel left
     };
 
-    DoubleParameterSliderv slider (processor.parameters, { 20.0, 20000.0 });
+    DoubleParameterSlider slider (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
 
     for (const auto& c : cases)
     {
@@ -225,7 +225,7 @@ TEST_F (DoubleParameterSliderTest, HorizontalThumbsAreSquaresOfTheSliderHeight)
 
 TEST_F (DoubleParameterSliderTest, VerticalBarAndThumbsFollowTheThumbPositions)
 {
-    DoubleParameterSliderv slider (processor.parameters, { 20.0, 20000.0 });
+    DoubleParameterSlider slider (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
     slider.setSize (58, 221);
     auto& lookAndFeel = slider.getDoubleParameterLookAndFeel();
 
@@ -275,7 +275,7 @@ TEST_F (DoubleParameterSliderTest, VerticalBarAndThumbsFollowTheThumbPositions)
 TEST_F (DoubleParameterSliderTest, NullImagesDrawNothing)
 {
     DoubleParameterSlider horizontal (processor.parameters, { 0.0, 1.0 });
-    DoubleParameterSliderv vertical (processor.parameters, { 20.0, 20000.0 });
+    DoubleParameterSlider vertical (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
     horizontal.setSize (166, 62);
     vertical.setSize (58, 221);
     horizontal.setMinAndMaxValues (0.2, 0.8);
@@ -296,7 +296,7 @@ TEST_F (DoubleParameterSliderTest, NullImagesDrawNothing)
 TEST_F (DoubleParameterSliderTest, LoadsTheEmbeddedArtwork)
 {
     DoubleParameterSlider horizontal (processor.parameters, { 0.0, 1.0 });
-    DoubleParameterSliderv vertical (processor.parameters, { 20.0, 20000.0 });
+    DoubleParameterSlider vertical (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
 
     struct Case { const juce::Image& image; int width, height; };
     const Case cases[] {
@@ -411,7 +411,7 @@ TEST_F (DoubleParameterSliderTest, DraggingTheLowerThumbPastTheUpperPushesBothPa
 
 TEST_F (DoubleParameterSliderTest, VerticalSliderDrivesTheCrossoverPair)
 {
-    DoubleParameterSliderv slider (processor.parameters, { 20.0, 20000.0 });
+    DoubleParameterSlider slider (processor.parameters, { 20.0, 20000.0 }, DoubleParameterSlider::Orientation::vertical);
     slider.setSize (58, 221);
     slider.setParams ("LowMidCrossoverFreq", "MidHighCrossoverFreq");
     PixelScan::deliverPendingMessages();

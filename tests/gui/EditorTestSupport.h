@@ -107,6 +107,15 @@ juce::Array<Type*> findChildren (juce::Component& parent)
     return found;
 }
 
+// The editor's two-thumb sliders of one orientation (the window's pump curve has two
+// horizontal ones, the crossover one vertical).
+inline juce::Array<DoubleParameterSlider*> twoThumbSliders (juce::Component& parent, DoubleParameterSlider::Orientation orientation)
+{
+    auto found = findChildren<DoubleParameterSlider> (parent);
+    found.removeIf ([orientation] (auto* slider) { return slider->getDoubleParameterLookAndFeel().orientation != orientation; });
+    return found;
+}
+
 class Fixture : public testing::Test
 {
 protected:

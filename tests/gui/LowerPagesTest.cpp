@@ -7,9 +7,11 @@
 #include "core/ProcessorTestSupport.h"
 #include "editor/DesignLayout.h"
 #include "editor/ValueText.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using EditorTest::findChild;
@@ -424,12 +426,8 @@ TEST_F (LowerPages, TheTransportHintFollowsTheClockAndTheFreeClockPumpsWithoutAT
             processor->processBlock (buffer, midi);
 
         hint->refresh();
-        float lowest = 1.0f;
-
-        for (int back = 1; back <= 48000; ++back)
-            lowest = juce::jmin (lowest, history.ring[(size_t) ((history.writeIndex - back + GainHistory::ringSize) % GainHistory::ringSize)]);
-
-        return lowest;
+        const auto gains = pumpgain::lastGains (history, 48000);
+        return juce::jmin (1.0f, *std::min_element (gains.begin(), gains.end()));
     };
 
     EXPECT_GT (playOneSecond(), 0.999f);

@@ -273,7 +273,7 @@ TEST_F (PluginEditor, DoubleClickReturnsKnobsToTheirDefaults)
     setParameter (Parameters::attackAngleEndParam, 0.6f);
     PixelScan::deliverPendingMessages();
 
-    for (auto* twoThumbs : findChildren<DoubleParameterSlider> (*editor))
+    for (auto* twoThumbs : EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::horizontal))
         twoThumbs->mouseDoubleClick (GuiTest::mouseEventOn (*twoThumbs, twoThumbs->getLocalBounds().getCentre().toFloat(), 2));
 
     EXPECT_FLOAT_EQ (parameter (Parameters::attackAngleStartParam), 0.1f);
@@ -286,8 +286,8 @@ TEST_F (PluginEditor, ValueTextsCarryTheirUnits)
 
     EXPECT_EQ (slider ("gainSlider").getTextFromValue (-3.0), "-3.0 dB");
     EXPECT_EQ (slider ("depthKnob").getTextFromValue (0.25), "25%");
-    EXPECT_EQ (findChild<DoubleParameterSliderv> (*editor)->getTextFromValue (1234.4), "1.23 kHz");
-    EXPECT_EQ (findChild<DoubleParameterSlider> (*editor)->getTextFromValue (0.26), "26%");
+    EXPECT_EQ (EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::vertical)[0]->getTextFromValue (1234.4), "1.23 kHz");
+    EXPECT_EQ (EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::horizontal)[0]->getTextFromValue (0.26), "26%");
 }
 
 TEST_F (PluginEditor, ValueLabelsShowTheKnobValuesFromTheStartAndAtEveryScale)

@@ -249,7 +249,7 @@ TEST_F (WindowLayout, TheReleaseWindowsUpperThumbStaysInsideTheCurvePanel)
     PixelScan::deliverPendingMessages();
 
     // Painted on its own, at design size: the window scales every part alike.
-    for (auto* window : EditorTest::findChildren<DoubleParameterSlider> (*editor))
+    for (auto* window : EditorTest::twoThumbSliders (*editor, DoubleParameterSlider::Orientation::horizontal))
     {
         const auto drawn = PixelScan::boundsOf (PixelScan::paint (*window), PixelScan::isVisible) + window->getPosition();
         ASSERT_FALSE (drawn.isEmpty());

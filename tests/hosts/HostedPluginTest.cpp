@@ -1,10 +1,11 @@
 #include "HostedPlugin.h"
 
-#include "core/AllocationCounter.h"
 #include "plugin/Parameters.h"
+#include "support/AllocationCounter.h"
 #include "support/BareProcessor.h"
 #include "support/BufferChecks.h"
 #include "support/HostSequence.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 
@@ -37,16 +38,6 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
             parameters.removeFirstMatchingValue (parameter);
 
     return parameters;
-}
-
-double rms (const juce::AudioBuffer<float>& buffer, int start, int length)
-{
-    double sum = 0.0;
-
-    for (int i = start; i < start + length; ++i)
-        sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
-
-    return std::sqrt (sum / juce::jmax (1, length));
 }
 
 // Processes blocks on its own thread, as a host's audio thread, with the transport
@@ -206,8 +197,8 @@ TEST_P (HostedPlugin, LoadsAtEveryRateWithItsParametersAndPumpsOnTheBeat)
         {
             const auto beatStart = (int) std::lround ((beat - 2.3) * samplesPerBeat);
             const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
-            const auto dip = rms (output, beatStart, window) / rms (input, beatStart, window);
-            const auto top = rms (output, middle, window) / rms (input, middle, window);
+            const auto dip = pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), beatStart, window);
+            const auto top = pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), middle, window);
             EXPECT_GT (top / dip, 4.0) << "beat " << beat;
         }
     }
@@ -612,7 +603,8 @@ TEST_P (HostedPlugin, TakesTheMixAndTheLoudnessMatch)
         const auto samplesPerBeat = 60.0 / hostsequence::bpm * sampleRate;
         const auto beatStart = (int) (3.0 * samplesPerBeat), window = (int) (0.05 * samplesPerBeat);
         const auto middle = beatStart + (int) (0.45 * samplesPerBeat);
-        return std::pair { rms (output, beatStart, window) / rms (input, beatStart, window), rms (output, middle, window) / rms (input, middle, window) };
+        return std::pair { pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), beatStart, window),
+                           pumpgain::gainOver (output.getReadPointer (0), input.getReadPointer (0), middle, window) };
     };
 
     const auto [dipAtZero, topAtZero] = dipAndTop (0.0f, false);
@@ -631,41 +623,15 @@ namespace
 // The pump's gain every millisecond: the output's level over the input's, in 5 ms windows.
 std::vector<double> gainEnvelope (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, double sampleRate)
 {
-    const auto window = (int) (0.005 * sampleRate), hop = (int) (0.001 * sampleRate);
-    std::vector<double> gains;
-
-    for (int start = 0; start + window <= input.getNumSamples(); start += hop)
-        gains.push_back (rms (output, start, window) / std::max (1.0e-9, rms (input, start, window)));
-
-    return gains;
+    return pumpgain::gainEnvelope (input.getReadPointer (0), output.getReadPointer (0), (size_t) input.getNumSamples(),
+                                   (size_t) (0.005 * sampleRate), (size_t) (0.001 * sampleRate));
 }
 
-// Milliseconds between the deepest points of successive dips, on the envelope above.
+// Milliseconds between successive dips of the envelope above, from `from` on.
 double medianDipDistance (const std::vector<double>& gains, size_t from)
 {
-    const auto [lowest, highest] = std::minmax_element (gains.begin() + (long) from, gains.end());
-    const auto threshold = *lowest + 0.25 * (*highest - *lowest), rearm = *lowest + 0.6 * (*highest - *lowest);
-    std::vector<double> dips;
-    auto armed = false;
-
-    for (auto i = from; i < gains.size(); ++i)
-    {
-        if (armed && gains[i] < threshold)
-            dips.push_back ((double) i), armed = false;
-        else if (gains[i] > rearm)
-            armed = true;
-    }
-
-    std::vector<double> distances;
-
-    for (size_t k = 1; k < dips.size(); ++k)
-        distances.push_back (dips[k] - dips[k - 1]);
-
-    if (distances.empty())
-        return 0.0;
-
-    std::nth_element (distances.begin(), distances.begin() + (long) distances.size() / 2, distances.end());
-    return distances[distances.size() / 2];
+    const std::vector<double> level (gains.begin() + (long) from, gains.end());
+    return 1000.0 * pumpgain::measureDips (level, 1000.0, 1.0).periodSeconds;
 }
 } // namespace
 

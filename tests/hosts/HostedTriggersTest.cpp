@@ -3,10 +3,11 @@
 
 #include "HostedPlugin.h"
 
-#include "core/AllocationCounter.h"
 #include "plugin/Parameters.h"
+#include "support/AllocationCounter.h"
 #include "support/BufferChecks.h"
 #include "support/HostSequence.h"
+#include "support/PumpGain.h"
 
 // The VST3 SDK's own headers: their warnings are the SDK's.
 #pragma GCC diagnostic push
@@ -92,15 +93,13 @@ std::vector<float> play (juce::AudioPluginInstance& plugin, const Feed& feed, in
 // The output's level against the tone's over [from, from + length).
 double levelAt (const std::vector<float>& output, double fromSeconds, double toSeconds)
 {
-    double out = 0.0, in = 0.0;
+    const auto from = (int) (fromSeconds * sampleRate), to = (int) (toSeconds * sampleRate);
+    std::vector<float> tone;
 
-    for (auto i = (int) (fromSeconds * sampleRate); i < (int) (toSeconds * sampleRate); ++i)
-    {
-        out += (double) output[(size_t) i] * output[(size_t) i];
-        in += (double) toneAt (i) * toneAt (i);
-    }
+    for (auto i = from; i < to; ++i)
+        tone.push_back (toneAt (i));
 
-    return std::sqrt (out / in);
+    return pumpgain::gainOver (output.data() + from, tone.data(), 0, to - from);
 }
 
 // Dips 2 to 6 ms after each trigger (and after the time a kick takes to be found),

@@ -1,6 +1,7 @@
+#include "FloatWav.h"
 #include "Lv2Host.h"
-#include "PumpMeasure.h"
-#include "core/AllocationCounter.h"
+#include "support/AllocationCounter.h"
+#include "support/PumpGain.h"
 
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
@@ -565,7 +566,7 @@ TEST_F (Lv2Plugin, FollowsTheSongPositionGivenAsBarAndBeat)
     const auto reference = renderTempoLocked (world, PositionForm::beatEveryBlock, input);
     ASSERT_FALSE (reference.empty());
 
-    const auto referencePump = pumpmeasure::measure (input, reference, 48000.0, 1.0);
+    const auto referencePump = pumpgain::measurePump (input, reference, 48000.0, 1.0);
     EXPECT_NEAR (referencePump.periodSeconds, 0.5, 0.005);
     EXPECT_GT (referencePump.depthDecibels, 10.0);
 
@@ -602,7 +603,7 @@ std::vector<float> renderWithLv2bench (const std::string& lv2bench, const std::s
     if (std::system (command.c_str()) != 0)
         return {};
 
-    const auto wav = pumpmeasure::readFloatWav (wavPath);
+    const auto wav = floatwav::readFloatWav (wavPath);
     return wav.has_value() ? wav->channel (0) : std::vector<float>();
 }
 } // namespace
@@ -638,7 +639,7 @@ TEST_F (Lv2Plugin, PumpsOnTheBeatInLv2benchWithAndWithoutTimeBeat)
         const auto wet = renderWithLv2bench (lv2bench, render.transport, "FlushSyncOn=1 TimeRateSync=3 FlushDepth=0.8", wav);
         ASSERT_FALSE (wet.empty()) << "see " << wav << ".log";
 
-        const auto pump = pumpmeasure::measure (dry, wet, 48000.0, 1.0);
+        const auto pump = pumpgain::measurePump (dry, wet, 48000.0, 1.0);
         std::cout << "[ lv2bench ] " << render.name << ": period " << pump.periodSeconds << " s, depth " << pump.depthDecibels << " dB, " << pump.dips << " dips\n";
         EXPECT_NEAR (pump.periodSeconds, 0.5, 0.005);
         EXPECT_GT (pump.depthDecibels, 10.0);
@@ -670,7 +671,7 @@ TEST_F (Lv2Plugin, PumpsOnTheBeatInLv2benchWithAndWithoutTimeBeat)
         const auto wet = renderWithLv2bench (lv2bench, groove.transport, groove.settings, wav);
         ASSERT_FALSE (wet.empty()) << "see " << wav << ".log";
 
-        const auto pump = pumpmeasure::measure (dry, wet, 48000.0, 1.0);
+        const auto pump = pumpgain::measurePump (dry, wet, 48000.0, 1.0);
         std::cout << "[ lv2bench ] " << groove.name << ": period " << pump.periodSeconds << " s, depth " << pump.depthDecibels << " dB, " << pump.dips << " dips\n";
         EXPECT_NEAR (pump.periodSeconds, groove.periodSeconds, 0.01 * groove.periodSeconds);
         EXPECT_GT (pump.depthDecibels, 10.0);
@@ -679,7 +680,7 @@ TEST_F (Lv2Plugin, PumpsOnTheBeatInLv2benchWithAndWithoutTimeBeat)
     // And a song-clock pump with the transport stopped rests.
     const auto resting = renderWithLv2bench (lv2bench, "--time every --speed 0", "FlushSyncOn=1 TimeRateSync=3 FlushDepth=0.8", folder + "/resting.wav");
     ASSERT_FALSE (resting.empty());
-    EXPECT_LT (pumpmeasure::measure (dry, resting, 48000.0, 1.0).depthDecibels, 0.5);
+    EXPECT_LT (pumpgain::measurePump (dry, resting, 48000.0, 1.0).depthDecibels, 0.5);
 }
 
 // The side-chain's ports are marked as one (hosts map a side-chain to them only then) and

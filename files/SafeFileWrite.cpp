@@ -1,4 +1,4 @@
-#include "presets/SafeFileWrite.h"
+#include "files/SafeFileWrite.h"
 
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "plugin/CheckedXml.h"
+#include "files/CheckedXml.h"
 
 #include <filesystem>
 
