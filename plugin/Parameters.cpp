@@ -566,5 +566,20 @@ void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTr
     }
 
     parameters.replaceState (normalised);
+
+    // The framework moves a parameter only when the state's value differs from the one
+    // it reads as: a switch a host left at 0.46 reads as "off" and stays at 0.46 when the
+    // state says 0, so the host would read back something the state does not hold.
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr)
+            continue;
+
+        if (const auto* value = parameters.getRawParameterValue (ranged->getParameterID()))
+            if (const auto exact = ranged->convertTo0to1 (value->load()); std::abs (ranged->getValue() - exact) > 1.0e-6f)
+                ranged->setValueNotifyingHost (exact);
+    }
 }
 } // namespace Parameters

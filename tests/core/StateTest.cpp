@@ -98,6 +98,34 @@ TEST (State, RoundTripRestoresEveryValueAndThePresetName)
     EXPECT_EQ (restored.parameters.state.getProperty ("presetName").toString(), juce::String (juce::CharPointer_UTF8 ("Warm Pump \xc3\xbc")));
 }
 
+// A host may leave a switch or a choice between its steps (0.46 reads as "off"); a state
+// restore then puts it exactly where the state says, as a host reading the parameter
+// back expects, even when the state's value is the one it already reads as.
+TEST (State, ARestorePutsSwitchesAndChoicesLeftBetweenStepsOnTheStatesValue)
+{
+    struct Case
+    {
+        const juce::Identifier& id;
+        float saved, leftAt;
+    };
+
+    for (const auto& [id, saved, leftAt] : { Case { Parameters::compswParam, 0.0f, 0.46f }, Case { Parameters::syncOnParam, 1.0f, 0.76f },
+                                             Case { Parameters::triggerParam, 1.0f / 3.0f, 0.4f } })
+    {
+        SCOPED_TRACE (id.toString());
+        BrevantAudioProcessor processor;
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (saved);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+
+        parameter->setValueNotifyingHost (leftAt);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+
+        EXPECT_NEAR (parameter->getValue(), saved, 1.0e-6f);
+    }
+}
+
 TEST (State, BadBlocksChangeNothing)
 {
     juce::MemoryBlock valid;
