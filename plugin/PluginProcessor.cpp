@@ -67,7 +67,7 @@ BrevantAudioProcessor::BrevantAudioProcessor()
       pumper (parameters, bpm, isPlaying, ppqPosition)
 {
     parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
-    presetManager = std::make_unique<PresetManager> (parameters);
+    presetManager = std::make_unique<PresetManager> (parameters, PresetManager::StateRules { Parameters::replaceState, CurveState::curveOf });
     editHistory = std::make_unique<EditHistory> (parameters, *presetManager);
 
     lowMidFrequency = Parameters::find<juce::AudioParameterFloat> (parameters, Parameters::lowMidParam);

@@ -2,8 +2,6 @@
 
 #include "files/CheckedXml.h"
 #include "files/SafeFileWrite.h"
-#include "plugin/CurveState.h"
-#include "plugin/Parameters.h"
 #include "presets/FactoryPresets.h"
 
 #include <filesystem>
@@ -153,8 +151,8 @@ juce::File PresetManager::fileFor (const juce::String& name, const juce::File& f
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
 }
 
-PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state)
-    : parameterState (state)
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& state, StateRules rules)
+    : parameterState (state), stateRules (std::move (rules))
 {
     parameterState.state.addListener (this);
     currentPresetName.referTo (parameterState.state.getPropertyAsValue (presetNameProperty, nullptr));
@@ -327,7 +325,7 @@ bool PresetManager::isModified() const
         if (nameAsLoaded != currentPresetName.toString())
             return false;
 
-        if (CurveState::curveOf (parameterState.state) != curveAsLoaded)
+        if (stateRules.curveOf (parameterState.state) != curveAsLoaded)
             return true;
     }
 
@@ -345,7 +343,7 @@ void PresetManager::rememberValuesAsLoaded()
     {
         const juce::ScopedLock lock (currentFileLock);
         nameAsLoaded = currentPresetName.toString();
-        curveAsLoaded = CurveState::curveOf (parameterState.state);
+        curveAsLoaded = stateRules.curveOf (parameterState.state);
     }
 
     const auto& parameters = parameterState.processor.getParameters();
@@ -366,7 +364,7 @@ juce::ValueTree PresetManager::readPresetFile (const juce::File& file)
 
 void PresetManager::replaceState (juce::ValueTree tree, const juce::String& nameToMakeCurrent, const juce::File& file)
 {
-    Parameters::replaceState (parameterState, tree); // re-binds currentPresetName through valueTreeRedirected
+    stateRules.replace (parameterState, tree); // re-binds currentPresetName through valueTreeRedirected
     currentPresetName = nameToMakeCurrent;
     deletedPresetName = {};
     setCurrentFile (file);
@@ -391,7 +389,7 @@ PresetManager::Snapshot PresetManager::takeSnapshot() const
 
 void PresetManager::restoreSnapshot (const Snapshot& snapshot)
 {
-    Parameters::replaceState (parameterState, snapshot.state.createCopy()); // clears the file and the deleted name
+    stateRules.replace (parameterState, snapshot.state.createCopy()); // clears the file and the deleted name
     setCurrentFile (snapshot.file);
     deletedPresetName = snapshot.deletedName;
 

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,15 @@ public:
     static const juce::String extension;          // ".preset"
     static const juce::String presetNameProperty; // "presetName"
 
-    explicit PresetManager (juce::AudioProcessorValueTreeState& state);
+    // How a whole state (parameters and drawn curve) goes into the processor, and how a
+    // state's drawn curve is read: the processor's own rules, handed in.
+    struct StateRules
+    {
+        std::function<void (juce::AudioProcessorValueTreeState&, juce::ValueTree)> replace;
+        std::function<PumpCurve (const juce::ValueTree&)> curveOf;
+    };
+
+    PresetManager (juce::AudioProcessorValueTreeState& state, StateRules rules);
     ~PresetManager() override;
 
     // Writes the whole state as "<name>.preset" directly into the preset folder, replacing a
@@ -156,6 +165,7 @@ private:
     void setCurrentFile (const juce::File& file);
 
     juce::AudioProcessorValueTreeState& parameterState;
+    const StateRules stateRules;
     juce::Value currentPresetName;
     juce::String deletedPresetName;
 

@@ -20,13 +20,10 @@ rank()
 }
 
 # Includes that still run upwards, each "file -> header": the audio engine binds the
-# processor's parameters by their table, and the preset manager restores whole states
-# (parameters and drawn curve) through the processor's state functions.
+# processor's parameters by their table.
 known=(
     "dsp/Pumper.h -> plugin/Parameters.h"
     "dsp/Pumper.cpp -> plugin/Parameters.h"
-    "presets/PresetBox.cpp -> plugin/CurveState.h"
-    "presets/PresetBox.cpp -> plugin/Parameters.h"
 )
 
 failures=0
