@@ -8,13 +8,15 @@
 // and falls back exponentially with the given time constant.
 struct EnvelopeFollower
 {
+    // follow() steps the envelope once per this many samples, on their peak.
+    static constexpr int stride = 8;
+
     float sampleRate = 44100.0f;
-    float lastInput = 0.0f;
     float envelope = 0.0f;
     float attackCoefficient = 1.0f;
     float releaseCoefficient = 0.0f;
-    float lastCoefficient = 0.0f;
     float decay = 0.0f;
+    float strideDecay = 0.0f;
     float timeConstantSeconds = 0.1f;
 
     explicit EnvelopeFollower (float timeConstant = 0.1f) : timeConstantSeconds (timeConstant) {}
@@ -24,66 +26,85 @@ struct EnvelopeFollower
         sampleRate = (float) newSampleRate;
         attackCoefficient = 1.0f;
         decay = std::exp (-1.0f / (timeConstantSeconds * sampleRate));
+        strideDecay = std::exp (-(float) stride / (timeConstantSeconds * sampleRate));
         releaseCoefficient = 1.0f - decay;
         reset();
     }
 
     // Forgets the signal followed so far.
-    void reset()
+    void reset() { envelope = 0.0f; }
+
+    // A sample's magnitude; one that is not a finite number counts as silence: one
+    // infinity would otherwise turn the envelope into NaN for good, and the meter with it.
+    static float magnitudeOf (float sample) noexcept
     {
-        lastInput = 0.0f;
-        envelope = 0.0f;
-        lastCoefficient = 0.0f;
+        const auto magnitude = std::abs (sample);
+        return magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
     }
 
     float step (float sample)
     {
-        // A sample that is not a finite number counts as silence: one infinity would
-        // otherwise turn the envelope into NaN for good, and the meter with it.
-        const auto magnitude = std::abs (sample);
-        lastInput = magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
-        lastCoefficient = lastInput > envelope ? attackCoefficient : releaseCoefficient;
-        envelope += (lastInput - envelope) * lastCoefficient;
+        const auto input = magnitudeOf (sample);
+        envelope += (input - envelope) * (input > envelope ? attackCoefficient : releaseCoefficient);
         return envelope;
     }
 
-    // step() over a block for each of `count` followers, each on its own channel, and
-    // the largest magnitude of each channel's block into `peaks` (not-a-number and
-    // infinity count as silence there too). The state stays in locals, which the
-    // compiler cannot do with step() in a loop over a float array that might alias it,
-    // and the followers' steps interleave, so one never waits on the other's result.
+    // The envelope over a block for each of `count` followers, each on its own channel,
+    // and the largest magnitude of each channel's block into `peaks` (not-a-number and
+    // infinity count as silence there too).
+    //
+    // Stepped per sample, the envelope is a chain of dependent operations, three per
+    // sample, that nothing else can overlap. A meter that is read a few dozen times a
+    // second needs no such detail: the envelope steps once per `stride` samples, on their
+    // peak, as if it had held for all of them. It then reads at most the decay of one
+    // stride (0.02 dB at 44.1 kHz) above the per-sample envelope, and finding the peaks
+    // is a loop the compiler vectorises. A block's last few samples are stepped singly.
     template <std::size_t count>
     static void follow (EnvelopeFollower* const (&followers)[count], const float* const (&channels)[count], int numSamples, float (&peaks)[count]) noexcept
     {
-        float envelopes[count], attacks[count], releases[count], inputs[count], coefficients[count];
+        float envelopes[count], attacks[count], releases[count], strideDecays[count];
 
         for (std::size_t c = 0; c < count; ++c)
         {
             envelopes[c] = followers[c]->envelope;
             attacks[c] = followers[c]->attackCoefficient;
             releases[c] = followers[c]->releaseCoefficient;
-            inputs[c] = followers[c]->lastInput;
-            coefficients[c] = followers[c]->lastCoefficient;
+            strideDecays[c] = followers[c]->strideDecay;
             peaks[c] = 0.0f;
         }
 
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+
+        for (; i + stride <= numSamples; i += stride)
         {
             for (std::size_t c = 0; c < count; ++c)
             {
-                const auto magnitude = std::abs (channels[c][i]);
-                inputs[c] = magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
-                peaks[c] = inputs[c] > peaks[c] ? inputs[c] : peaks[c];
-                coefficients[c] = inputs[c] > envelopes[c] ? attacks[c] : releases[c];
-                envelopes[c] += (inputs[c] - envelopes[c]) * coefficients[c];
+                float strideMagnitudes[stride];
+
+                for (int k = 0; k < stride; ++k)
+                    strideMagnitudes[k] = magnitudeOf (channels[c][i + k]);
+
+                auto strideMax = 0.0f;
+
+                for (const auto magnitude : strideMagnitudes)
+                    strideMax = magnitude > strideMax ? magnitude : strideMax;
+
+                peaks[c] = strideMax > peaks[c] ? strideMax : peaks[c];
+                envelopes[c] = strideMax > envelopes[c] ? strideMax : strideMax + (envelopes[c] - strideMax) * strideDecays[c];
+            }
+        }
+
+        for (; i < numSamples; ++i)
+        {
+            for (std::size_t c = 0; c < count; ++c)
+            {
+                const auto input = magnitudeOf (channels[c][i]);
+                peaks[c] = input > peaks[c] ? input : peaks[c];
+                envelopes[c] += (input - envelopes[c]) * (input > envelopes[c] ? attacks[c] : releases[c]);
             }
         }
 
         for (std::size_t c = 0; c < count; ++c)
-        {
             followers[c]->envelope = envelopes[c];
-            followers[c]->lastInput = inputs[c];
-            followers[c]->lastCoefficient = coefficients[c];
-        }
     }
 };
