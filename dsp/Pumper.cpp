@@ -536,7 +536,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
     refreshPeriods (sync, hostBpm);
 }
 
-inline float Pumper::Relock::follow (float target, double cycleSamples) noexcept
+inline float Pumper::Relock::follow (float target) noexcept
 {
     auto out = target;
 
@@ -551,7 +551,7 @@ inline float Pumper::Relock::follow (float target, double cycleSamples) noexcept
     }
     else if (hasPrevious && unmeasuredSamples <= 0)
     {
-        largestStepPerCycle = juce::jmax (largestStepPerCycle, (double) std::abs (target - previousTarget) * cycleSamples);
+        largestStep = juce::jmax (largestStep, std::abs (target - previousTarget));
     }
 
     if (unmeasuredSamples > 0)
@@ -715,10 +715,10 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         // The cycles share one smoother: the running cycle steps it first, then the incoming.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
             const auto bend = bendFromTriggers (gridGain);
             runningGains[i] = gridGain + bend;
-            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed), incomingCycleSamples) + bend;
+            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed)) + bend;
         }
     }
     else if (modeGlideDone < modeGlideLength)
@@ -726,16 +726,18 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         // Just back from triggers: the grid's gains bend from where the triggers left off.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
             runningGains[i] = gridGain + bendFromTriggers (gridGain);
         }
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
     }
 
+    runningFollower.foldSteps (runningCycleSamples);
+    incomingFollower.foldSteps (incomingCycleSamples);
     runningRelock = runningFollower;
     incomingRelock = incomingFollower;
 
