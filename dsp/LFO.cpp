@@ -95,6 +95,57 @@ LFO::Cycle LFO::cycleFor (int cyclePeriod, int cycleAttackLength) const noexcept
     return cycle;
 }
 
+void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positions, float* out, int numSamples, float* work) noexcept
+{
+    // The attack and the release are each a sine and a sine a quarter turn away, weighted
+    // by the bias: the same form with different windows, offsets and weights. Adding
+    // -halfPi is subtracting halfPi, to the bit.
+    auto* sines = work;                  // two per value: the arguments, then their sines
+    auto* phases = work + 2 * numSamples;
+    const auto P = cycle.period;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = positions[i];
+        const auto phase = pi * m / P;
+        const auto attack = m < cycle.attackLength;
+        const auto angle = (attack ? shape.attackWindow : shape.releaseWindow) * phase - (attack ? shape.attackOffset : shape.releaseOffset);
+        phases[i] = phase;
+        sines[2 * i] = angle;
+        sines[2 * i + 1] = angle + (attack ? -halfPi : halfPi);
+    }
+
+    for (int i = 0; i < 2 * numSamples; ++i)
+        sines[i] = std::sin (sines[i]);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto m = positions[i];
+        const auto phase = phases[i];
+        const auto attack = m < cycle.attackLength;
+        const auto oneMinusBias = attack ? shape.attackOneMinusBias : shape.releaseOneMinusBias;
+        const auto bias = attack ? shape.attackBias : shape.releaseBias;
+        auto t = oneMinusBias * sines[2 * i] + bias * (1.0f + sines[2 * i + 1]);
+
+        // The attack's fade-in and the blend into the next cycle cover a small part of
+        // the cycle; they take their own calls, as shapeAt does.
+        if (attack && phase < shape.fadeInEnd)
+        {
+            const auto z = juce::jlimit (0.0f, 1.0f, (phase - shape.fadeInStart) / fadeInWidth);
+            t *= (1.0f - std::cos (pi * z)) / 2.0f;
+        }
+
+        if (m > cycle.blendStart)
+        {
+            const auto c = (1.0f - std::cos (pi * (P - m) / cycle.blendLength)) / 2.0f;
+            const auto next = attackShape (shape, pi * (m - P) / P);
+            t = c * t + (1.0f - c) * next;
+        }
+
+        out[i] = t;
+    }
+}
+
 void LFO::writeLFOSample (float& out, float& cyclePosition, int& cyclePeriod, int& cycleAttackLength, float increment, float depthValue)
 {
     if (isHeld())

@@ -141,6 +141,7 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
     shapeTargets.setSize (3, numSamples);
+    shapeWork.setSize (1, 3 * numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
 
     reset();
@@ -298,6 +299,7 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
     shapeTargets.setSize (3, numSamples, false, false, true);
+    shapeWork.setSize (1, 3 * numSamples, false, false, true);
 
     const auto triggeredNow = isTriggered();
 
@@ -666,11 +668,12 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     auto incomingPosition = (float) lfo.pendingPosition;
     auto runningAt = runningPosition, incomingAt = incomingPosition;
 
-    // Two passes over the block, each doing per sample exactly what one pass would. The
-    // first finds each sample's depth and the shape values the cycles aim at; it calls
-    // the sine function, which leaves no register intact. The second runs the chains
-    // that carry over from sample to sample (the smoother, the relocks) with everything
-    // in registers.
+    // Passes over the block, each doing per sample exactly what one pass would. The
+    // first finds each sample's depth and the cycles' positions; the next turns the
+    // positions into the shape values the cycles aim at, its sine calls (which leave no
+    // register intact) gathered in a loop of their own. The last runs the chains that
+    // carry over from sample to sample (the smoother, the relocks) with everything in
+    // registers.
     auto* depths = shapeTargets.getWritePointer (0);
     auto* runningTargets = shapeTargets.getWritePointer (1);
     auto* incomingTargets = shapeTargets.getWritePointer (2);
@@ -689,7 +692,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimRunning, false))
             runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
 
-        runningTargets[i] = playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue);
+        runningTargets[i] = runningAt;
         runningPosition = advanced (runningPosition, runningStride.increment, running.period);
 
         if (! changePending)
@@ -701,9 +704,31 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         if (std::exchange (aimIncoming, false))
             incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
 
-        incomingTargets[i] = playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue);
+        incomingTargets[i] = incomingAt;
         incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
     }
+
+    // The positions just written become the shape values there.
+    auto* sineWork = shapeWork.getWritePointer (0);
+    auto shapeValuesInPlace = [&] (const LFO::Cycle& cycle, float* targets, float stepWidth, float& played) {
+        if (curve != nullptr)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                targets[i] = playedShapeValue (cycle, targets[i], stepWidth, played);
+        }
+        else
+        {
+            LFO::shapesAt (shape, cycle, targets, targets, numSamples, sineWork);
+
+            if (numSamples > 0)
+                played = targets[numSamples - 1];
+        }
+    };
+
+    shapeValuesInPlace (running, runningTargets, runningStepWidth, runningShapeValue);
+
+    if (changePending)
+        shapeValuesInPlace (incoming, incomingTargets, incomingStepWidth, incomingShapeValue);
 
     // Copies, so that the compiler may keep them in registers: the gains written below are
     // floats that could, for all it knows, overlap the members.

@@ -223,6 +223,7 @@ private:
 
     // Per sample of a block: the depth, and the shape value each cycle aims at.
     juce::AudioBuffer<float> shapeTargets;
+    juce::AudioBuffer<float> shapeWork; // LFO::shapesAt's scratch
 
     CurveExchange drawnCurves;
     // The shape value each cycle last played. A drawn shape moves from it no faster than
