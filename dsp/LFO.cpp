@@ -1,5 +1,7 @@
 #include "dsp/LFO.h"
 
+#include <cstring>
+
 namespace
 {
 // Above this cycle rate the shape is smoothed more and made shallower.
@@ -103,22 +105,47 @@ void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positio
     auto* sines = work;                  // two per value: the arguments, then their sines
     auto* phases = work + 2 * numSamples;
     const auto P = cycle.period;
+    const auto attackLength = cycle.attackLength;
+    const auto attackWindow = shape.attackWindow, releaseWindow = shape.releaseWindow;
+    const auto attackOffset = shape.attackOffset, releaseOffset = shape.releaseOffset;
 
-    for (int i = 0; i < numSamples; ++i)
+    auto arguments = [&] (auto m, auto& phase, auto& angle, auto& turned) {
+        phase = pi * m / P;
+        const auto attack = m < attackLength;
+        angle = (attack ? attackWindow : releaseWindow) * phase - (attack ? attackOffset : releaseOffset);
+        turned = angle + (attack ? -halfPi : halfPi);
+    };
+
+    // Four at a time in vector registers (the compiler does not if-convert the choice
+    // between attack and release itself), the rest singly.
+    using Quad = float __attribute__ ((vector_size (16)));
+    const Quad quadHalfPi { halfPi, halfPi, halfPi, halfPi };
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
     {
-        const auto m = positions[i];
-        const auto phase = pi * m / P;
-        const auto attack = m < cycle.attackLength;
-        const auto angle = (attack ? shape.attackWindow : shape.releaseWindow) * phase - (attack ? shape.attackOffset : shape.releaseOffset);
-        phases[i] = phase;
-        sines[2 * i] = angle;
-        sines[2 * i + 1] = angle + (attack ? -halfPi : halfPi);
+        Quad m, phase, angle;
+        std::memcpy (&m, positions + i, sizeof (m));
+        phase = pi * m / P;
+        const auto attack = m < attackLength;
+        angle = (attack ? attackWindow : releaseWindow) * phase - (attack ? attackOffset : releaseOffset);
+        const Quad turned = angle + (attack ? -quadHalfPi : quadHalfPi);
+        std::memcpy (phases + i, &phase, sizeof (phase));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            sines[2 * (i + k)] = angle[k];
+            sines[2 * (i + k) + 1] = turned[k];
+        }
     }
 
-    for (int i = 0; i < 2 * numSamples; ++i)
+    for (; i < numSamples; ++i)
+        arguments (positions[i], phases[i], sines[2 * i], sines[2 * i + 1]);
+
+    for (i = 0; i < 2 * numSamples; ++i)
         sines[i] = std::sin (sines[i]);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (i = 0; i < numSamples; ++i)
     {
         const auto m = positions[i];
         const auto phase = phases[i];
