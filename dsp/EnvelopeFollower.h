@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 // Peak follower for the level meter: jumps to every new peak (attack coefficient 1)
@@ -42,6 +43,31 @@ struct EnvelopeFollower
         return magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
     }
 
+    // The largest magnitudeOf() among `stride` samples, in vector registers (written out,
+    // since the compiler does not vectorise the choice between a magnitude and silence).
+    static float largestMagnitudeOf (const float* samples) noexcept
+    {
+        using Quad = float __attribute__ ((vector_size (16)));
+        using Mask = int __attribute__ ((vector_size (16)));
+        static_assert (stride == 8);
+
+        const Quad largest { std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
+        const Mask noSign { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+        auto magnitudes = [&] (const float* four) {
+            Quad values;
+            std::memcpy (&values, four, sizeof (values));
+            const auto magnitude = (Quad) ((Mask) values & noSign);
+            return magnitude <= largest ? magnitude : Quad {};
+        };
+
+        const auto first = magnitudes (samples), second = magnitudes (samples + 4);
+        const auto top = first > second ? first : second;
+        const auto a = top[0] > top[1] ? top[0] : top[1];
+        const auto b = top[2] > top[3] ? top[2] : top[3];
+        return a > b ? a : b;
+    }
+
     float step (float sample)
     {
         const auto input = magnitudeOf (sample);
@@ -79,16 +105,7 @@ struct EnvelopeFollower
         {
             for (std::size_t c = 0; c < count; ++c)
             {
-                float strideMagnitudes[stride];
-
-                for (int k = 0; k < stride; ++k)
-                    strideMagnitudes[k] = magnitudeOf (channels[c][i + k]);
-
-                auto strideMax = 0.0f;
-
-                for (const auto magnitude : strideMagnitudes)
-                    strideMax = magnitude > strideMax ? magnitude : strideMax;
-
+                const auto strideMax = largestMagnitudeOf (channels[c] + i);
                 peaks[c] = strideMax > peaks[c] ? strideMax : peaks[c];
                 envelopes[c] = strideMax > envelopes[c] ? strideMax : strideMax + (envelopes[c] - strideMax) * strideDecays[c];
             }
