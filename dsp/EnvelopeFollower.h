@@ -43,29 +43,34 @@ struct EnvelopeFollower
         return magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
     }
 
-    // The largest magnitudeOf() among `stride` samples, in vector registers (written out,
-    // since the compiler does not vectorise the choice between a magnitude and silence).
-    static float largestMagnitudeOf (const float* samples) noexcept
+    // The largest and the mean magnitudeOf() of `stride` samples, in vector registers
+    // (written out, since the compiler does not vectorise the choice between a magnitude
+    // and silence).
+    static void strideMagnitudes (const float* samples, float& largest, float& mean) noexcept
     {
         using Quad = float __attribute__ ((vector_size (16)));
         using Mask = int __attribute__ ((vector_size (16)));
         static_assert (stride == 8);
 
-        const Quad largest { std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                             std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
+        const Quad finite { std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::max(), std::numeric_limits<float>::max() };
         const Mask noSign { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
         auto magnitudes = [&] (const float* four) {
             Quad values;
             std::memcpy (&values, four, sizeof (values));
             const auto magnitude = (Quad) ((Mask) values & noSign);
-            return magnitude <= largest ? magnitude : Quad {};
+            return magnitude <= finite ? magnitude : Quad {};
         };
 
         const auto first = magnitudes (samples), second = magnitudes (samples + 4);
         const auto top = first > second ? first : second;
         const auto a = top[0] > top[1] ? top[0] : top[1];
         const auto b = top[2] > top[3] ? top[2] : top[3];
-        return a > b ? a : b;
+        largest = a > b ? a : b;
+
+        // Eighths first, so that magnitudes near the largest float cannot add up to infinity.
+        const auto eighths = first * (1.0f / (float) stride) + second * (1.0f / (float) stride);
+        mean = (eighths[0] + eighths[1]) + (eighths[2] + eighths[3]);
     }
 
     float step (float sample)
@@ -81,10 +86,12 @@ struct EnvelopeFollower
     //
     // Stepped per sample, the envelope is a chain of dependent operations, three per
     // sample, that nothing else can overlap. A meter that is read a few dozen times a
-    // second needs no such detail: the envelope steps once per `stride` samples, on their
-    // peak, as if it had held for all of them. It then reads at most the decay of one
-    // stride (0.02 dB at 44.1 kHz) above the per-sample envelope, and finding the peaks
-    // is a loop the compiler vectorises. A block's last few samples are stepped singly.
+    // second needs no such detail: the envelope steps once per `stride` samples. A stride
+    // that rises above the envelope sets it to the stride's peak (held for the stride's
+    // last few samples, where the per-sample envelope would fall by a stride's decay at
+    // most); otherwise the envelope falls towards the stride's mean magnitude, as the
+    // per-sample one falls towards each sample in turn. Finding the peaks and means is
+    // vectorised; a block's last few samples are stepped singly.
     template <std::size_t count>
     static void follow (EnvelopeFollower* const (&followers)[count], const float* const (&channels)[count], int numSamples, float (&peaks)[count]) noexcept
     {
@@ -105,9 +112,10 @@ struct EnvelopeFollower
         {
             for (std::size_t c = 0; c < count; ++c)
             {
-                const auto strideMax = largestMagnitudeOf (channels[c] + i);
+                float strideMax, strideMean;
+                strideMagnitudes (channels[c] + i, strideMax, strideMean);
                 peaks[c] = strideMax > peaks[c] ? strideMax : peaks[c];
-                envelopes[c] = strideMax > envelopes[c] ? strideMax : strideMax + (envelopes[c] - strideMax) * strideDecays[c];
+                envelopes[c] = strideMax > envelopes[c] ? strideMax : strideMean + (envelopes[c] - strideMean) * strideDecays[c];
             }
         }
 
