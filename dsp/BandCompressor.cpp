@@ -5,6 +5,7 @@ void BandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
     envelopes.resize (juce::jmax ((size_t) 1, (size_t) spec.numChannels));
+    madeFor = unset; // the coefficients were for the old rate
     reset();
 }
 
@@ -20,6 +21,13 @@ float BandCompressor::coefficientFor (float timeMs) const noexcept
 
 void BandCompressor::setParameters (float thresholdDecibels, float ratio, float attackMs, float releaseMs)
 {
+    // Called every block: the power and the two exponentials only when a setting moves.
+    const std::array<float, 4> settings { thresholdDecibels, ratio, attackMs, releaseMs };
+
+    if (settings == madeFor)
+        return;
+
+    madeFor = settings;
     threshold = juce::Decibels::decibelsToGain (thresholdDecibels, -200.0f);
     thresholdInverse = 1.0f / threshold;
     ratioInverse = 1.0f / ratio;

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <limits>
 #include <vector>
 
 // The mid band's feed-forward compressor: a peak envelope with separate attack and
@@ -38,4 +40,9 @@ private:
     float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
     float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
     std::vector<float> envelopes;
+
+    // The settings the coefficients were made for; NaN never equals a setting.
+    static constexpr std::array<float, 4> unset { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    std::array<float, 4> madeFor = unset;
 };

@@ -88,16 +88,22 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
         // for all it knows, overlap the details.
         auto slice = openSlice;
 
+        // Without branches, so the compiler can vectorise it.
         for (const auto* detail = details + i; detail < details + i + length; ++detail)
         {
             slice.inputPeak = std::max (slice.inputPeak, magnitude (detail->input));
             slice.outputPeak = std::max (slice.outputPeak, magnitude (detail->output));
+            slice.compressorGain = detail->compressorGain < slice.compressorGain ? detail->compressorGain : slice.compressorGain;
+        }
 
-            if (detail->compressorGain < slice.compressorGain)
-                slice.compressorGain = detail->compressorGain;
-
+        // The mix is the last one in range (mostly the very last).
+        for (auto* detail = details + i + length; detail-- > details + i;)
+        {
             if (detail->wet >= 0.0f && detail->wet <= 1.0f)
+            {
                 slice.wet = detail->wet;
+                break;
+            }
         }
 
         openSlice = slice;

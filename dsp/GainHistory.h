@@ -155,13 +155,19 @@ struct GainHistory
         if (hasPending)
             handOverPending();
 
+        // In runs up to the ring's end, which need no wrap per sample and vectorise.
         auto index = writeIndex;
-        auto* slots = ring.data();
 
-        for (int i = 0; i < count; ++i)
+        for (int done = 0; done < count;)
         {
-            slots[index] = gainAt (i);
-            index = index + 1 < ringSize ? index + 1 : 0;
+            const auto run = count - done < ringSize - index ? count - done : ringSize - index;
+            auto* slots = ring.data() + index;
+
+            for (int i = 0; i < run; ++i)
+                slots[i] = gainAt (done + i);
+
+            done += run;
+            index = index + run < ringSize ? index + run : 0;
         }
 
         writeIndex = index;

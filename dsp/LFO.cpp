@@ -1,5 +1,7 @@
 #include "dsp/LFO.h"
 
+#include <cstring>
+
 namespace
 {
 // Above this cycle rate the shape is smoothed more and made shallower.
@@ -93,6 +95,82 @@ LFO::Cycle LFO::cycleFor (int cyclePeriod, int cycleAttackLength) const noexcept
     cycle.blendLength = blendFraction * cycle.period;
     cycle.blendStart = cycle.period - cycle.blendLength;
     return cycle;
+}
+
+void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positions, float* out, int numSamples, float* work) noexcept
+{
+    // The attack and the release are each a sine and a sine a quarter turn away, weighted
+    // by the bias: the same form with different windows, offsets and weights. Adding
+    // -halfPi is subtracting halfPi, to the bit.
+    auto* sines = work;                  // two per value: the arguments, then their sines
+    auto* phases = work + 2 * numSamples;
+    const auto P = cycle.period;
+    const auto attackLength = cycle.attackLength;
+    const auto attackWindow = shape.attackWindow, releaseWindow = shape.releaseWindow;
+    const auto attackOffset = shape.attackOffset, releaseOffset = shape.releaseOffset;
+
+    auto arguments = [&] (auto m, auto& phase, auto& angle, auto& turned) {
+        phase = pi * m / P;
+        const auto attack = m < attackLength;
+        angle = (attack ? attackWindow : releaseWindow) * phase - (attack ? attackOffset : releaseOffset);
+        turned = angle + (attack ? -halfPi : halfPi);
+    };
+
+    // Four at a time in vector registers (the compiler does not if-convert the choice
+    // between attack and release itself), the rest singly.
+    using Quad = float __attribute__ ((vector_size (16)));
+    const Quad quadHalfPi { halfPi, halfPi, halfPi, halfPi };
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        Quad m, phase, angle;
+        std::memcpy (&m, positions + i, sizeof (m));
+        phase = pi * m / P;
+        const auto attack = m < attackLength;
+        angle = (attack ? attackWindow : releaseWindow) * phase - (attack ? attackOffset : releaseOffset);
+        const Quad turned = angle + (attack ? -quadHalfPi : quadHalfPi);
+        std::memcpy (phases + i, &phase, sizeof (phase));
+
+        for (int k = 0; k < 4; ++k)
+        {
+            sines[2 * (i + k)] = angle[k];
+            sines[2 * (i + k) + 1] = turned[k];
+        }
+    }
+
+    for (; i < numSamples; ++i)
+        arguments (positions[i], phases[i], sines[2 * i], sines[2 * i + 1]);
+
+    for (i = 0; i < 2 * numSamples; ++i)
+        sines[i] = std::sin (sines[i]);
+
+    for (i = 0; i < numSamples; ++i)
+    {
+        const auto m = positions[i];
+        const auto phase = phases[i];
+        const auto attack = m < cycle.attackLength;
+        const auto oneMinusBias = attack ? shape.attackOneMinusBias : shape.releaseOneMinusBias;
+        const auto bias = attack ? shape.attackBias : shape.releaseBias;
+        auto t = oneMinusBias * sines[2 * i] + bias * (1.0f + sines[2 * i + 1]);
+
+        // The attack's fade-in and the blend into the next cycle cover a small part of
+        // the cycle; they take their own calls, as shapeAt does.
+        if (attack && phase < shape.fadeInEnd)
+        {
+            const auto z = juce::jlimit (0.0f, 1.0f, (phase - shape.fadeInStart) / fadeInWidth);
+            t *= (1.0f - std::cos (pi * z)) / 2.0f;
+        }
+
+        if (m > cycle.blendStart)
+        {
+            const auto c = (1.0f - std::cos (pi * (P - m) / cycle.blendLength)) / 2.0f;
+            const auto next = attackShape (shape, pi * (m - P) / P);
+            t = c * t + (1.0f - c) * next;
+        }
+
+        out[i] = t;
+    }
 }
 
 void LFO::writeLFOSample (float& out, float& cyclePosition, int& cyclePeriod, int& cycleAttackLength, float increment, float depthValue)

@@ -43,6 +43,54 @@ float positionOnClock (double beat, double cycleBeats, float wrapAt) noexcept
     return position < wrapAt && position >= 0.0f ? position : 0.0f;
 }
 
+// A block's beats: sample i sits at start + i * step - origin - offset_i * beatsPerMillisecond,
+// offset_i in milliseconds.
+struct ClockLine
+{
+    double start, step, origin, beatsPerMillisecond;
+};
+
+using DoublePair = double __attribute__ ((vector_size (16)));
+
+// std::floor of both lanes, to the bit (a whole number, -0.0, infinity and NaN come
+// back as they are), without SSE4.1's rounding instruction: below 2^52, adding and
+// taking away 2^52 rounds to the nearest whole number, exactly.
+DoublePair floorOf (DoublePair x) noexcept
+{
+    const DoublePair big { 4503599627370496.0, 4503599627370496.0 };
+    const DoublePair one { 1.0, 1.0 };
+    const auto negative = x < 0.0;
+    const auto magnitude = negative ? -x : x;
+    auto nearest = (magnitude + big) - big;
+    nearest = negative ? -nearest : nearest;
+    const auto below = nearest > x ? nearest - one : nearest;
+    return magnitude < big && below != x ? below : x;
+}
+
+// positionOnClock() for every sample of a block, two at a time.
+void positionsOnClock (const ClockLine& line, const float* offsets, double cycleBeats, float wrapAt, float* out, int numSamples) noexcept
+{
+    auto store = [wrapAt] (double phase, float& position) {
+        const auto p = (float) (phase * (double) wrapAt);
+        position = p < wrapAt && p >= 0.0f ? p : 0.0f;
+    };
+
+    int i = 0;
+
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const DoublePair index { (double) i, (double) (i + 1) };
+        const DoublePair offset { (double) offsets[i], (double) offsets[i + 1] };
+        auto phase = (line.start + index * line.step - line.origin - offset * line.beatsPerMillisecond) / cycleBeats;
+        phase -= floorOf (phase);
+        store (phase[0], out[i]);
+        store (phase[1], out[i + 1]);
+    }
+
+    for (; i < numSamples; ++i)
+        out[i] = positionOnClock (line.start + (double) i * line.step - line.origin - (double) offsets[i] * line.beatsPerMillisecond, cycleBeats, wrapAt);
+}
+
 // A free-running cycle's position moved later by `delay` position units.
 float shiftedPosition (float position, float delay, float wrapAt) noexcept
 {
@@ -141,6 +189,7 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
     shapeTargets.setSize (3, numSamples);
+    shapeWork.setSize (1, 3 * numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
 
     reset();
@@ -298,6 +347,7 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
     shapeTargets.setSize (3, numSamples, false, false, true);
+    shapeWork.setSize (1, 3 * numSamples, false, false, true);
 
     const auto triggeredNow = isTriggered();
 
@@ -536,7 +586,7 @@ void Pumper::updateCycles (bool sync, double hostBpm) noexcept
     refreshPeriods (sync, hostBpm);
 }
 
-inline float Pumper::Relock::follow (float target, double cycleSamples) noexcept
+inline float Pumper::Relock::follow (float target) noexcept
 {
     auto out = target;
 
@@ -551,7 +601,7 @@ inline float Pumper::Relock::follow (float target, double cycleSamples) noexcept
     }
     else if (hasPrevious && unmeasuredSamples <= 0)
     {
-        largestStepPerCycle = juce::jmax (largestStepPerCycle, (double) std::abs (target - previousTarget) * cycleSamples);
+        largestStep = juce::jmax (largestStep, std::abs (target - previousTarget));
     }
 
     if (unmeasuredSamples > 0)
@@ -649,8 +699,8 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     }
 
     // The first sample of a jumped cycle aims its carried gain at the new place.
-    auto aimRunning = clockBlock.jumped && runningOnClock;
-    auto aimIncoming = clockBlock.jumped && incomingOnClock;
+    const auto aimRunning = clockBlock.jumped && runningOnClock;
+    const auto aimIncoming = clockBlock.jumped && incomingOnClock;
     auto settledGainAt = [&shapeValue] (const LFO::Cycle& cycle, float position, float depth, float stepWidth) {
         const auto t = shapeValue (cycle, position, stepWidth);
         auto settled = t;
@@ -666,44 +716,84 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     auto incomingPosition = (float) lfo.pendingPosition;
     auto runningAt = runningPosition, incomingAt = incomingPosition;
 
-    // Two passes over the block, each doing per sample exactly what one pass would. The
-    // first finds each sample's depth and the shape values the cycles aim at; it calls
-    // the sine function, which leaves no register intact. The second runs the chains
-    // that carry over from sample to sample (the smoother, the relocks) with everything
-    // in registers.
+    // Passes over the block, each doing per sample exactly what one pass would. The
+    // first finds each sample's depth and the cycles' positions; the next turns the
+    // positions into the shape values the cycles aim at, its sine calls (which leave no
+    // register intact) gathered in a loop of their own. The last runs the chains that
+    // carry over from sample to sample (the smoother, the relocks) with everything in
+    // registers.
     auto* depths = shapeTargets.getWritePointer (0);
     auto* runningTargets = shapeTargets.getWritePointer (1);
     auto* incomingTargets = shapeTargets.getWritePointer (2);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The depth and the offset (for the positions) per sample; mostly they stand still.
+    auto* offsets = shapeWork.getWritePointer (0);
+    auto glide = [numSamples] (auto& smoother, float* out) {
+        if (! smoother.isSmoothing())
+        {
+            std::fill_n (out, numSamples, smoother.getTargetValue());
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = smoother.getNextValue();
+    };
+
+    glide (depthSmoothed, depths);
+    glide (offsetSmoothed, offsets);
+
+    // Each cycle's position per sample: read off the clock, or stepped along.
+    const ClockLine line { clockBlock.start, clockBlock.step, origin, beatsPerMillisecond };
+    auto place = [&] (bool onClock, double cycleBeats, const LFO::Cycle& cycle, float increment, float& position, float* targets) {
+        if (onClock)
+        {
+            positionsOnClock (line, offsets, cycleBeats, cycle.period, targets, numSamples);
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            targets[i] = shiftedPosition (position, offsets[i] * samplesPerMillisecond, cycle.period);
+            position = advanced (position, increment, cycle.period);
+        }
+    };
+
+    place (runningOnClock, runningBeats, running, runningStride.increment, runningPosition, runningTargets);
+    runningAt = runningTargets[numSamples - 1];
+
+    if (aimRunning)
+        runningRelock.aim (settledGainAt (running, runningTargets[0], depths[0], runningStepWidth), runningCycleSamples);
+
+    if (changePending)
     {
-        const auto depth = depthSmoothed.getNextValue();
-        const auto offset = offsetSmoothed.getNextValue();
-        const auto beat = clockBlock.start + (double) i * clockBlock.step - origin - (double) offset * beatsPerMillisecond;
-        const auto offsetSamples = offset * samplesPerMillisecond;
-        depths[i] = depth;
+        place (incomingOnClock, incomingBeats, incoming, incomingStride.increment, incomingPosition, incomingTargets);
+        incomingAt = incomingTargets[numSamples - 1];
 
-        runningAt = runningOnClock ? positionOnClock (beat, runningBeats, running.period)
-                                   : shiftedPosition (runningPosition, offsetSamples, running.period);
-
-        if (std::exchange (aimRunning, false))
-            runningRelock.aim (settledGainAt (running, runningAt, depth, runningStepWidth), runningCycleSamples);
-
-        runningTargets[i] = playedShapeValue (running, runningAt, runningStepWidth, runningShapeValue);
-        runningPosition = advanced (runningPosition, runningStride.increment, running.period);
-
-        if (! changePending)
-            continue;
-
-        incomingAt = incomingOnClock ? positionOnClock (beat, incomingBeats, incoming.period)
-                                     : shiftedPosition (incomingPosition, offsetSamples, incoming.period);
-
-        if (std::exchange (aimIncoming, false))
-            incomingRelock.aim (settledGainAt (incoming, incomingAt, depth, incomingStepWidth), incomingCycleSamples);
-
-        incomingTargets[i] = playedShapeValue (incoming, incomingAt, incomingStepWidth, incomingShapeValue);
-        incomingPosition = advanced (incomingPosition, incomingStride.increment, incoming.period);
+        if (aimIncoming)
+            incomingRelock.aim (settledGainAt (incoming, incomingTargets[0], depths[0], incomingStepWidth), incomingCycleSamples);
     }
+
+    // The positions just written become the shape values there.
+    auto* sineWork = shapeWork.getWritePointer (0);
+    auto shapeValuesInPlace = [&] (const LFO::Cycle& cycle, float* targets, float stepWidth, float& played) {
+        if (curve != nullptr)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                targets[i] = playedShapeValue (cycle, targets[i], stepWidth, played);
+        }
+        else
+        {
+            LFO::shapesAt (shape, cycle, targets, targets, numSamples, sineWork);
+
+            if (numSamples > 0)
+                played = targets[numSamples - 1];
+        }
+    };
+
+    shapeValuesInPlace (running, runningTargets, runningStepWidth, runningShapeValue);
+
+    if (changePending)
+        shapeValuesInPlace (incoming, incomingTargets, incomingStepWidth, incomingShapeValue);
 
     // Copies, so that the compiler may keep them in registers: the gains written below are
     // floats that could, for all it knows, overlap the members.
@@ -715,10 +805,10 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         // The cycles share one smoother: the running cycle steps it first, then the incoming.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
             const auto bend = bendFromTriggers (gridGain);
             runningGains[i] = gridGain + bend;
-            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed), incomingCycleSamples) + bend;
+            incomingGains[i] = incomingFollower.follow (LFO::gainFor (incomingTargets[i], incoming, depths[i], smoothed)) + bend;
         }
     }
     else if (modeGlideDone < modeGlideLength)
@@ -726,16 +816,18 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         // Just back from triggers: the grid's gains bend from where the triggers left off.
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            const auto gridGain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
             runningGains[i] = gridGain + bendFromTriggers (gridGain);
         }
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed), runningCycleSamples);
+            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
     }
 
+    runningFollower.foldSteps (runningCycleSamples);
+    incomingFollower.foldSteps (incomingCycleSamples);
     runningRelock = runningFollower;
     incomingRelock = incomingFollower;
 

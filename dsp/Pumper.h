@@ -122,6 +122,10 @@ private:
         float limit = 0.0f;
         int unmeasuredSamples = 0;
         double largestStepPerCycle = 0.0; // largest steady step times the samples per cycle
+        // The largest steady step of the block being followed, folded into
+        // largestStepPerCycle at its end: a float times a whole number of samples is exact
+        // in double, so the largest product is the product of the largest step.
+        float largestStep = 0.0f;
 
         void settle (double sampleRate) noexcept
         {
@@ -154,7 +158,13 @@ private:
             settle (sampleRate);
         }
 
-        inline float follow (float target, double cycleSamples) noexcept;
+        inline float follow (float target) noexcept;
+
+        void foldSteps (double cycleSamples) noexcept
+        {
+            largestStepPerCycle = juce::jmax (largestStepPerCycle, (double) largestStep * cycleSamples);
+            largestStep = 0.0f;
+        }
     };
 
     void copyParametersIntoLFO();
@@ -213,6 +223,7 @@ private:
 
     // Per sample of a block: the depth, and the shape value each cycle aims at.
     juce::AudioBuffer<float> shapeTargets;
+    juce::AudioBuffer<float> shapeWork; // LFO::shapesAt's scratch
 
     CurveExchange drawnCurves;
     // The shape value each cycle last played. A drawn shape moves from it no faster than

@@ -85,6 +85,8 @@ void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     preparedChannels = (int) spec.numChannels;
+    // The coefficients were for the old rate; the next setCutoffs() works them out anew.
+    lowMidCutoff = midHighCutoff = -1.0f;
     pairs.resize ((size_t) (preparedChannels + 1) / 2);
     reset();
 }
@@ -96,8 +98,15 @@ void ThreeBandCrossover::reset()
 
 void ThreeBandCrossover::setCutoffs (float lowMidHz, float midHighHz)
 {
-    lowMid = coefficientsFor (lowMidHz, sampleRate);
-    midHigh = coefficientsFor (midHighHz, sampleRate);
+    // Called every block: the tangents are worked out only when a cutoff moves.
+    if (lowMidHz != lowMidCutoff)
+        lowMid = coefficientsFor (lowMidHz, sampleRate);
+
+    if (midHighHz != midHighCutoff)
+        midHigh = coefficientsFor (midHighHz, sampleRate);
+
+    lowMidCutoff = lowMidHz;
+    midHighCutoff = midHighHz;
 }
 
 void ThreeBandCrossover::split (const float* const* input, float* const* low, float* const* mid, float* const* high, int numChannels, int numSamples) noexcept

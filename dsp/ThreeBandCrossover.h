@@ -65,6 +65,7 @@ private:
 
     double sampleRate = 44100.0;
     Coefficients lowMid, midHigh;
+    float lowMidCutoff = -1.0f, midHighCutoff = -1.0f; // what lowMid and midHigh were made for
     std::vector<PairState> pairs;
     int preparedChannels = 0;
 };

@@ -388,11 +388,26 @@ void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buff
 {
     auto field = side == DetailSide::input ? &GainHistory::Detail::input : &GainHistory::Detail::output;
 
-    for (int channel = 0; channel < numChannels; ++channel)
+    // Starts from the 0 every entry is set to at the start of the block. A stereo pair
+    // in one pass over the details.
+    int channel = 0;
+
+    for (; channel + 2 <= numChannels; channel += 2)
+    {
+        const auto* left = buffer.getReadPointer (channel);
+        const auto* right = buffer.getReadPointer (channel + 1);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto& largest = displayDetails[(size_t) i].*field;
+            largest = juce::jmax (juce::jmax (largest, std::abs (left[i])), std::abs (right[i]));
+        }
+    }
+
+    for (; channel < numChannels; ++channel)
     {
         const auto* samples = buffer.getReadPointer (channel);
 
-        // Starts from the 0 every entry is set to at the start of the block.
         for (int i = 0; i < numSamples; ++i)
         {
             auto& largest = displayDetails[(size_t) i].*field;

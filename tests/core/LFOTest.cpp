@@ -216,3 +216,50 @@ TEST (LFO, DefaultShapeDipsAtTheCycleEdgesAndPeaksMidCycle)
     EXPECT_GT (gains[(size_t) period / 2], 0.95f);
     EXPECT_LT (gains[(size_t) period - 1], 0.05f);
 }
+
+TEST (LFO, BlockOfShapeValuesMatchesShapeAtToTheBit)
+{
+    // Every position a cycle's steps visit (from its start position, wrapping), an odd
+    // count so the four-at-a-time loop leaves a tail, worked out in place as the pump
+    // does and into a separate array.
+    for (const auto& shapeSettings : shapes)
+    {
+        for (const auto& c : cycles)
+        {
+            Oscillators o (48000.0);
+            setShape (o.shipped, shapeSettings);
+            const auto shape = o.shipped.readShape();
+            const auto cycle = o.shipped.cycleFor (c.period, c.attackLength);
+
+            std::vector<float> positions;
+            auto position = std::fmod (c.startPosition, (float) c.period);
+
+            for (int i = 0; i < (int) ((float) c.period / c.increment) + 3; ++i)
+            {
+                positions.push_back (position);
+                position += c.increment;
+
+                if (position >= (float) c.period)
+                    position -= (float) c.period;
+            }
+
+            const auto count = (int) positions.size();
+            std::vector<float> separate ((size_t) count), inPlace = positions, work (3 * (size_t) count);
+            LFO::shapesAt (shape, cycle, positions.data(), separate.data(), count, work.data());
+            LFO::shapesAt (shape, cycle, inPlace.data(), inPlace.data(), count, work.data());
+            int mismatches = 0;
+
+            for (int i = 0; i < count && mismatches < 3; ++i)
+            {
+                const auto expected = LFO::shapeAt (shape, cycle, positions[(size_t) i]);
+
+                if (separate[(size_t) i] != expected || inPlace[(size_t) i] != expected)
+                {
+                    ++mismatches;
+                    ADD_FAILURE() << "period " << c.period << " attack bias " << shapeSettings.attackBias << " at " << positions[(size_t) i]
+                                  << ": " << separate[(size_t) i] << " and " << inPlace[(size_t) i] << ", shapeAt " << expected;
+                }
+            }
+        }
+    }
+}
