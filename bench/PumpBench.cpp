@@ -18,7 +18,7 @@ namespace
 class Host : private BareProcessor
 {
 public:
-    Host() : parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()), pumper (parameters, bpm, isPlaying, ppq) {}
+    Host() : parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()), pumper (Parameters::pumpControls (parameters), bpm, isPlaying, ppq) {}
 
     void set (const juce::Identifier& id, float value)
     {

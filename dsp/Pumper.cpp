@@ -1,6 +1,5 @@
 #include "dsp/Pumper.h"
 
-#include "plugin/Parameters.h"
 
 namespace
 {
@@ -143,28 +142,13 @@ int attackLengthOf (bool isNote, float noteValue, int feel, int period) noexcept
 }
 } // namespace
 
-Pumper::Pumper (juce::AudioProcessorValueTreeState& state, double& hostBpm, bool& hostIsPlaying, double& hostPpqPosition)
-    : bpm (hostBpm),
+Pumper::Pumper (const PumpControls& controls, double& hostBpm, bool& hostIsPlaying, double& hostPpqPosition)
+    : PumpControls (controls),
+      bpm (hostBpm),
       ppqPosition (hostPpqPosition),
       isPlaying (hostIsPlaying),
       lfo (hostBpm, hostPpqPosition, hostIsPlaying, history)
 {
-    rateParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::rateParam);
-    depthParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::depthParam);
-    attackBiasParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackBiasParam);
-    releaseBiasParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseBiasParam);
-    attackAngleStartParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackAngleStartParam);
-    attackAngleEndParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::attackAngleEndParam);
-    releaseAngleStartParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseAngleStartParam);
-    releaseAngleEndParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::releaseAngleEndParam);
-    noteValueParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::timeParamSync);
-    syncParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::syncOnParam);
-    onParameter = Parameters::find<juce::AudioParameterBool> (state, Parameters::onParam);
-    noteFeelParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::noteFeelParam);
-    offsetParameter = Parameters::find<juce::AudioParameterFloat> (state, Parameters::offsetParam);
-    clockParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::clockParam);
-    shapeParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::shapeParam);
-    triggerParameter = Parameters::find<juce::AudioParameterChoice> (state, Parameters::triggerParam);
 }
 
 void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
@@ -222,7 +206,7 @@ void Pumper::reset()
 
 bool Pumper::isTriggered() const noexcept
 {
-    return triggerParameter->getIndex() != (int) Parameters::TriggerMode::tempo;
+    return triggerParameter->getIndex() != (int) PumpModes::TriggerMode::tempo;
 }
 
 void Pumper::trigger (int sample, float depthFactor) noexcept
@@ -244,7 +228,7 @@ void Pumper::copyParametersIntoLFO()
     lfo.releaseAngleStart.store (finiteValueOf (*releaseAngleStartParameter), relaxed);
     lfo.releaseAngleEnd.store (finiteValueOf (*releaseAngleEndParameter), relaxed);
     lfo.syncOn.store (syncParameter->get(), relaxed);
-    lfo.freeClock.store (clockParameter->getIndex() == (int) Parameters::ClockMode::free, relaxed);
+    lfo.freeClock.store (clockParameter->getIndex() == (int) PumpModes::ClockMode::free, relaxed);
 }
 
 float Pumper::currentRateValue (bool sync) const noexcept
@@ -437,7 +421,7 @@ void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double
 
     TriggeredPump::Drawn drawn;
 
-    if (shapeParameter->getIndex() == (int) Parameters::PumpShape::drawn)
+    if (shapeParameter->getIndex() == (int) PumpModes::PumpShape::drawn)
     {
         const auto stepSamples = (float) (drawnStepSeconds * lfo.sampleRate);
         drawn.curve = &drawnCurves.read();
@@ -464,7 +448,7 @@ void Pumper::processTriggered (const juce::dsp::AudioBlock<float>& block, double
 
 Pumper::ClockBlock Pumper::advanceClock (int numSamples, double hostBpm) noexcept
 {
-    using Parameters::ClockMode;
+    using PumpModes::ClockMode;
 
     const auto mode = (ClockMode) juce::jlimit (0, 2, clockParameter->getIndex());
     const auto hostBeat = std::isfinite (ppqPosition) ? ppqPosition : 0.0;
@@ -655,7 +639,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     // The drawn shape replaces only the gain at each phase: periods, clock, offset, depth
     // and the smoother are the classic shape's. Its steps ramp over a fixed time, which
     // is a different share of each cycle.
-    const auto drawn = shapeParameter->getIndex() == (int) Parameters::PumpShape::drawn;
+    const auto drawn = shapeParameter->getIndex() == (int) PumpModes::PumpShape::drawn;
     const PumpCurve* curve = drawn ? &drawnCurves.read() : nullptr;
     const auto stepSamples = (float) (drawnStepSeconds * lfo.sampleRate);
     const auto runningStepWidth = stepSamples / (float) juce::jmax (1, lfo.period);
@@ -707,7 +691,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         return LFO::gainFor (t, cycle, depth, settled);
     };
 
-    const auto origin = clock.mode == Parameters::ClockMode::restart ? clock.origin : 0.0;
+    const auto origin = clock.mode == PumpModes::ClockMode::restart ? clock.origin : 0.0;
     const auto beatsPerMillisecond = clockBlock.beatsPerSecond / 1000.0;
     const auto samplesPerMillisecond = (float) (lfo.sampleRate / 1000.0);
     const auto runningCycleSamples = (double) lfo.period;

@@ -8,7 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "plugin/Parameters.h"
+#include "dsp/PumpModes.h"
 
 #include <array>
 #include <atomic>
@@ -27,10 +27,31 @@
 // restart clock counts from the last start or jump; the free clock only counts. A jump
 // of the phase (a loop wrapping, a locate, a clock mode change) never steps the gain
 // faster than the steady pump itself moves at the same settings.
-class Pumper : public juce::dsp::ProcessorBase
+// The processor's parameters the pump reads, found by the processor in its table.
+struct PumpControls
+{
+    juce::AudioParameterFloat* rateParameter = nullptr;
+    juce::AudioParameterFloat* depthParameter = nullptr;
+    juce::AudioParameterFloat* attackBiasParameter = nullptr;
+    juce::AudioParameterFloat* releaseBiasParameter = nullptr;
+    juce::AudioParameterFloat* attackAngleStartParameter = nullptr;
+    juce::AudioParameterFloat* attackAngleEndParameter = nullptr;
+    juce::AudioParameterFloat* releaseAngleStartParameter = nullptr;
+    juce::AudioParameterFloat* releaseAngleEndParameter = nullptr;
+    juce::AudioParameterChoice* noteValueParameter = nullptr;
+    juce::AudioParameterBool* syncParameter = nullptr;
+    juce::AudioParameterBool* onParameter = nullptr;
+    juce::AudioParameterChoice* noteFeelParameter = nullptr;
+    juce::AudioParameterFloat* offsetParameter = nullptr;
+    juce::AudioParameterChoice* clockParameter = nullptr;
+    juce::AudioParameterChoice* shapeParameter = nullptr;
+    juce::AudioParameterChoice* triggerParameter = nullptr;
+};
+
+class Pumper : public juce::dsp::ProcessorBase, private PumpControls
 {
 public:
-    Pumper (juce::AudioProcessorValueTreeState& parameters, double& bpm, bool& isPlaying, double& ppqPosition);
+    Pumper (const PumpControls& controls, double& bpm, bool& isPlaying, double& ppqPosition);
 
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
@@ -95,7 +116,7 @@ private:
         double beat = 0.0;   // position of the next sample, in beats
         double origin = 0.0; // where the restart clock's cycle last began
         bool running = false;
-        Parameters::ClockMode mode = Parameters::ClockMode::song;
+        PumpModes::ClockMode mode = PumpModes::ClockMode::song;
     };
 
     // What the clock does over one block: sample i sits at start + i * step beats.
@@ -205,21 +226,6 @@ private:
     std::atomic<bool> swapNow { false };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0f };
 
-    juce::AudioParameterFloat* rateParameter = nullptr;
-    juce::AudioParameterFloat* depthParameter = nullptr;
-    juce::AudioParameterFloat* attackBiasParameter = nullptr;
-    juce::AudioParameterFloat* releaseBiasParameter = nullptr;
-    juce::AudioParameterFloat* attackAngleStartParameter = nullptr;
-    juce::AudioParameterFloat* attackAngleEndParameter = nullptr;
-    juce::AudioParameterFloat* releaseAngleStartParameter = nullptr;
-    juce::AudioParameterFloat* releaseAngleEndParameter = nullptr;
-    juce::AudioParameterChoice* noteValueParameter = nullptr;
-    juce::AudioParameterBool* syncParameter = nullptr;
-    juce::AudioParameterBool* onParameter = nullptr;
-    juce::AudioParameterChoice* noteFeelParameter = nullptr;
-    juce::AudioParameterFloat* offsetParameter = nullptr;
-    juce::AudioParameterChoice* clockParameter = nullptr;
-    juce::AudioParameterChoice* shapeParameter = nullptr;
 
     // Per sample of a block: the depth, and the shape value each cycle aims at.
     juce::AudioBuffer<float> shapeTargets;
@@ -230,7 +236,6 @@ private:
     // a drawn step's ramp does at its steepest, so neither a new curve nor a segment
     // steeper than a step ever jumps.
     float runningShapeValue = 0.0f, incomingShapeValue = 0.0f;
-    juce::AudioParameterChoice* triggerParameter = nullptr;
 
     TriggeredPump triggered;
     bool wasTriggered = false;

@@ -1,5 +1,6 @@
 #include "plugin/Parameters.h"
 
+#include "dsp/Pumper.h"
 #include "plugin/CurveState.h"
 
 #include <charconv>
@@ -581,5 +582,27 @@ void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTr
             if (const auto exact = ranged->convertTo0to1 (value->load()); std::abs (ranged->getValue() - exact) > 1.0e-6f)
                 ranged->setValueNotifyingHost (exact);
     }
+}
+
+PumpControls pumpControls (juce::AudioProcessorValueTreeState& state)
+{
+    PumpControls controls;
+    controls.rateParameter = find<juce::AudioParameterFloat> (state, rateParam);
+    controls.depthParameter = find<juce::AudioParameterFloat> (state, depthParam);
+    controls.attackBiasParameter = find<juce::AudioParameterFloat> (state, attackBiasParam);
+    controls.releaseBiasParameter = find<juce::AudioParameterFloat> (state, releaseBiasParam);
+    controls.attackAngleStartParameter = find<juce::AudioParameterFloat> (state, attackAngleStartParam);
+    controls.attackAngleEndParameter = find<juce::AudioParameterFloat> (state, attackAngleEndParam);
+    controls.releaseAngleStartParameter = find<juce::AudioParameterFloat> (state, releaseAngleStartParam);
+    controls.releaseAngleEndParameter = find<juce::AudioParameterFloat> (state, releaseAngleEndParam);
+    controls.noteValueParameter = find<juce::AudioParameterChoice> (state, timeParamSync);
+    controls.syncParameter = find<juce::AudioParameterBool> (state, syncOnParam);
+    controls.onParameter = find<juce::AudioParameterBool> (state, onParam);
+    controls.noteFeelParameter = find<juce::AudioParameterChoice> (state, noteFeelParam);
+    controls.offsetParameter = find<juce::AudioParameterFloat> (state, offsetParam);
+    controls.clockParameter = find<juce::AudioParameterChoice> (state, clockParam);
+    controls.shapeParameter = find<juce::AudioParameterChoice> (state, shapeParam);
+    controls.triggerParameter = find<juce::AudioParameterChoice> (state, triggerParam);
+    return controls;
 }
 } // namespace Parameters

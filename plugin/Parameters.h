@@ -1,12 +1,17 @@
 #pragma once
 
+#include "dsp/PumpModes.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <optional>
 
+struct PumpControls;
+
 // Parameter IDs are the plug-in's most durable vocabulary: they key the host's
 // saved state, every preset file and every editor attachment. Spell them only here.
+
 namespace Parameters
 {
 inline const juce::Identifier onParam { "FlushOn" };
@@ -52,30 +57,14 @@ inline const juce::StringArray clockModes { "Song", "Restart", "Free" };
 // drawn curve kept in the state tree.
 inline const juce::StringArray pumpShapes { "Classic", "Drawn" };
 
-enum class PumpShape
-{
-    classic,
-    drawn
-};
+using PumpModes::PumpShape;
 
 // What starts a pump cycle: the tempo grid, MIDI note-ons, or kicks detected on the
 // side-chain or on the input itself.
 inline const juce::StringArray triggerModes { "Tempo", "MIDI", "Side-chain", "Input" };
 
-enum class TriggerMode
-{
-    tempo,
-    midi,
-    sideChain,
-    input
-};
-
-enum class ClockMode
-{
-    song,
-    restart,
-    free
-};
+using PumpModes::TriggerMode;
+using PumpModes::ClockMode;
 
 // Type of the state tree's root and the property that names the current preset.
 inline const juce::Identifier stateType { "Plindo2" };
@@ -108,6 +97,9 @@ ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Iden
     return parameter;
 }
 
+// The parameters the pump reads (see PumpControls in dsp/Pumper.h).
+PumpControls pumpControls (juce::AudioProcessorValueTreeState& state);
+
 // Makes `newState` (from a host's saved state or a preset file) the parameters' state.
 // Each property and each parameter's entry (any child with an "id") counts once, with
 // its first occurrence, and becomes a "PARAM" with only its "id" and "value". Every
@@ -117,11 +109,3 @@ ParameterType* find (juce::AudioProcessorValueTreeState& state, const juce::Iden
 void replaceState (juce::AudioProcessorValueTreeState& parameters, juce::ValueTree newState);
 } // namespace Parameters
 
-namespace Config
-{
-// Length of each entry of Parameters::choices in quarter-note beats.
-inline constexpr std::array<double, 9> stepDivisionMultiplier { 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 32.0 };
-
-// Cycle length against the note value for each entry of Parameters::noteFeels.
-inline constexpr std::array<double, 3> noteFeelMultiplier { 1.0, 1.5, 2.0 / 3.0 };
-} // namespace Config

@@ -64,7 +64,7 @@ BrevantAudioProcessor::BrevantAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
       parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()),
-      pumper (parameters, bpm, isPlaying, ppqPosition)
+      pumper (Parameters::pumpControls (parameters), bpm, isPlaying, ppqPosition)
 {
     parameters.state.setProperty (Parameters::presetNameProperty, juce::String(), nullptr);
     presetManager = std::make_unique<PresetManager> (parameters, PresetManager::StateRules { Parameters::replaceState, CurveState::curveOf });

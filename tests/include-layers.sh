@@ -19,12 +19,9 @@ rank()
     echo -1
 }
 
-# Includes that still run upwards, each "file -> header": the audio engine binds the
-# processor's parameters by their table.
-known=(
-    "dsp/Pumper.h -> plugin/Parameters.h"
-    "dsp/Pumper.cpp -> plugin/Parameters.h"
-)
+# Includes that still run upwards, each "file -> header" (none now; an exception goes
+# here with the reason it cannot be avoided).
+known=()
 
 failures=0
 seen=()

@@ -162,7 +162,7 @@ class PumpHost : private BareProcessor
 public:
     PumpHost()
         : parameters (*this, nullptr, Parameters::stateType, Parameters::createLayout()),
-          pumper (parameters, bpm, isPlaying, ppqPosition)
+          pumper (Parameters::pumpControls (parameters), bpm, isPlaying, ppqPosition)
     {
     }
 
