@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 // Same bits as the framework's compressor, block after block, while the threshold
-// moves (including amounts that leave the signal untouched) at several rates.
+// moves (including amounts that leave the signal untouched) at several rates; every
+// third block also notes the lowest gains for the display, which must not change the
+// output and must be the gains applied.
 TEST (BandCompressor, MatchesTheFrameworkCompressorBitForBit)
 {
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
@@ -29,14 +34,28 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorBitForBit)
             compressor.setParameters (threshold, 3.0f, 11.0f, 54.0f);
 
             auto expected = testsupport::makeNoise (2, 300, (unsigned) blockIndex + 40, blockIndex % 2 == 0 ? 0.9f : 0.05f);
+            const auto input = expected;
             auto actual = expected;
             juce::dsp::AudioBlock<float> block (expected);
             reference.process (juce::dsp::ProcessContextReplacing<float> (block));
-            compressor.process (actual.getArrayOfWritePointers(), 2, 300);
+            const auto notingGains = blockIndex % 3 == 0;
+            std::vector<float> lowestGains (300, 1.0f);
+            compressor.process (actual.getArrayOfWritePointers(), 2, 300, notingGains ? lowestGains.data() : nullptr);
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < 300; ++i)
                     ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i)) << "block " << blockIndex << " sample " << i;
+
+            for (int i = 0; notingGains && i < 300; ++i)
+            {
+                auto lowest = 1.0f;
+
+                for (int channel = 0; channel < 2; ++channel)
+                    if (input.getSample (channel, i) != 0.0f)
+                        lowest = std::min (lowest, actual.getSample (channel, i) / input.getSample (channel, i));
+
+                ASSERT_NEAR (lowestGains[(size_t) i], lowest, 1.0e-6f) << "block " << blockIndex << " sample " << i;
+            }
         }
     }
 }
