@@ -1,5 +1,7 @@
 #include "dsp/LFO.h"
 
+#include "dsp/BlockSine.h"
+
 #include <cstring>
 
 namespace
@@ -142,8 +144,7 @@ void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positio
     for (; i < numSamples; ++i)
         arguments (positions[i], phases[i], sines[2 * i], sines[2 * i + 1]);
 
-    for (i = 0; i < 2 * numSamples; ++i)
-        sines[i] = std::sin (sines[i]);
+    BlockSine::sinesInPlace (sines, 2 * numSamples);
 
     for (i = 0; i < numSamples; ++i)
     {

@@ -77,9 +77,8 @@ public:
     static inline float shapeAt (const Shape& shape, const Cycle& cycle, float cyclePosition) noexcept;
 
     // shapeAt() for `numSamples` positions at once, into `out` (which may be `positions`
-    // itself), to the bit. The two sines every value needs are taken in one loop of calls
-    // with nothing else to keep across them; the work around the calls runs in loops the
-    // compiler can vectorise. `work` holds 3 * numSamples floats.
+    // itself), to the bit. The two sines every value needs are taken together, several at
+    // a time (BlockSine); the work around them runs in loops the compiler can vectorise. `work` holds 3 * numSamples floats.
     static void shapesAt (const Shape& shape, const Cycle& cycle, const float* positions, float* out, int numSamples, float* work) noexcept;
 
     // Leaves the smoother's bookkeeping as writeLFOSample would after a sample of `cycle`.
