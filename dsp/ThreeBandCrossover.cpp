@@ -1,46 +1,122 @@
 #include "dsp/ThreeBandCrossover.h"
 
+#include "dsp/VectorUnits.h"
+
+#include <array>
+#include <cstring>
+#include <type_traits>
+
 namespace
 {
 using Quad = ThreeBandCrossover::Quad;
+using Octet = ThreeBandCrossover::Octet;
+
+// Everything a frame runs is inlined into the loop, so that in the AVX2 form it runs in
+// AVX registers and eight-lane vectors never cross a call: GCC's note that passing them
+// without AVX differs from passing them with it concerns no call here.
+#define PLINDO2_INLINE __attribute__ ((always_inline)) inline
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+// Eight lanes as two four-lane registers, for CPUs without AVX2: the same arithmetic
+// lane by lane as an Octet, and halves that need no shuffling.
+struct QuadPair
+{
+    Quad lower, upper;
+};
+
+PLINDO2_INLINE QuadPair operator+ (QuadPair a, QuadPair b) noexcept { return { a.lower + b.lower, a.upper + b.upper }; }
+PLINDO2_INLINE QuadPair operator- (QuadPair a, QuadPair b) noexcept { return { a.lower - b.lower, a.upper - b.upper }; }
+PLINDO2_INLINE QuadPair operator* (QuadPair a, QuadPair b) noexcept { return { a.lower * b.lower, a.upper * b.upper }; }
+
+PLINDO2_INLINE Quad lowerHalf (Octet v) noexcept { return __builtin_shufflevector (v, v, 0, 1, 2, 3); }
+PLINDO2_INLINE Quad upperHalf (Octet v) noexcept { return __builtin_shufflevector (v, v, 4, 5, 6, 7); }
+PLINDO2_INLINE Quad lowerHalf (QuadPair v) noexcept { return v.lower; }
+PLINDO2_INLINE Quad upperHalf (QuadPair v) noexcept { return v.upper; }
+
+template <typename Vector>
+PLINDO2_INLINE Vector joined (Quad lower, Quad upper) noexcept
+{
+    if constexpr (std::is_same_v<Vector, Octet>)
+        return __builtin_shufflevector (lower, upper, 0, 1, 2, 3, 4, 5, 6, 7);
+    else
+        return QuadPair { lower, upper };
+}
+
+// Eight lanes in memory, laid out as both kinds of vector lay them out.
+struct EightLanes
+{
+    alignas (32) float lane[8];
+
+    template <typename Vector>
+    PLINDO2_INLINE Vector as() const noexcept
+    {
+        static_assert (sizeof (Vector) == sizeof (lane));
+        Vector v;
+        std::memcpy (&v, lane, sizeof (v));
+        return v;
+    }
+
+    static EightLanes of (Quad lower, Quad upper) noexcept
+    {
+        EightLanes e;
+        std::memcpy (e.lane, &lower, sizeof (lower));
+        std::memcpy (e.lane + 4, &upper, sizeof (upper));
+        return e;
+    }
+};
+
+template <typename Vector>
+PLINDO2_INLINE void storeInto (Octet& storage, Vector value) noexcept
+{
+    std::memcpy (&storage, &value, sizeof (storage));
+}
+
+template <typename Vector>
+PLINDO2_INLINE Vector loadFrom (const Octet& storage) noexcept
+{
+    Vector value;
+    std::memcpy (&value, &storage, sizeof (value));
+    return value;
+}
 
 // How a section's states move: with d = x - s2,
 //   s1' = s1 - q s1 + p d      (2g times the high-pass output, added to s1)
 //   s2' = s2 + p s1 + u d      (2g times the band-pass output, added to s2)
 // where p = 2gh, q = 2gh (R2 + g) and u = 2g^2 h.
+template <typename Vector>
 struct StepCoefficients
 {
-    Quad p, q, u;
+    Vector p, q, u;
 };
 
 // One output per lane as a weighted sum of the input and the states before the step.
+template <typename Vector>
 struct OutputCoefficients
 {
-    Quad x, s1, s2;
+    Vector x, s1, s2;
 };
 
-template <typename Section>
-inline Quad outputOf (const OutputCoefficients& c, const Section& state, Quad input) noexcept
+template <typename Vector>
+PLINDO2_INLINE Vector outputOf (const OutputCoefficients<Vector>& c, Vector s1, Vector s2, Vector input) noexcept
 {
-    return c.x * input + c.s1 * state.s1 + c.s2 * state.s2;
+    // The states' part first: the input, which comes from the stage before, then waits
+    // for one multiply and one add.
+    return c.x * input + (c.s1 * s1 + c.s2 * s2);
 }
 
-template <typename Section>
-inline void step (const StepCoefficients& c, Section& state, Quad input) noexcept
+template <typename Vector>
+PLINDO2_INLINE void step (const StepCoefficients<Vector>& c, Vector& s1, Vector& s2, Vector input) noexcept
 {
-    const auto s1 = state.s1;
-    const auto d = input - state.s2;
-    state.s1 = (s1 - c.q * s1) + c.p * d;
-    state.s2 = (state.s2 + c.p * s1) + c.u * d;
+    const auto previous = s1;
+    const auto d = input - s2;
+    s1 = (previous - c.q * previous) + c.p * d;
+    s2 = (s2 + c.p * previous) + c.u * d;
 }
 
-Quad lanes (double low, double high) noexcept
-{
-    return Quad { (float) low, (float) low, (float) high, (float) high };
-}
-
-// The outputs of the framework's section in terms of the input and the states (the
-// section computes yH = h (x - (R2 + g) s1 - s2), yB = g yH + s1, yL = g yB + s2).
+// The framework's section computes yH = h (x - (R2 + g) s1 - s2), yB = g yH + s1,
+// yL = g yB + s2; its outputs in terms of the input and the states:
 struct Weights
 {
     double x, s1, s2;
@@ -51,24 +127,233 @@ Weights lowpassOf (double g, double R2, double h) noexcept { return { g * g * h,
 // yL - R2 yB + yH
 Weights allpassOf (double g, double R2, double h) noexcept { return { h * (g * g - R2 * g + 1.0), -2.0 * R2 * h, 2.0 * R2 * g * h }; }
 
-OutputCoefficients outputLanes (Weights low, Weights high) noexcept
+// Lanes 0-1 (both channels) for one value, 2-3 for another.
+Quad lanes (double a, double b) noexcept
 {
-    return { lanes (low.x, high.x), lanes (low.s1, high.s1), lanes (low.s2, high.s2) };
+    return Quad { (float) a, (float) a, (float) b, (float) b };
 }
 
-StepCoefficients stepLanes (double g, double R2, double h) noexcept
+// Every coefficient one frame's two vector steps use, in memory; each form loads them
+// into its own registers.
+struct SplitCoefficients
 {
-    return { lanes (2.0 * g * h, 2.0 * g * h), lanes (2.0 * g * h * (R2 + g), 2.0 * g * h * (R2 + g)), lanes (2.0 * g * g * h, 2.0 * g * g * h) };
+    // the low/mid split's sections (lanes 0-3) beside the mid/high split's (4-7)
+    EightLanes p, q, u;
+    // [low/mid first: low-pass, high-pass | low band's all-pass, mid/high first low-pass]
+    EightLanes firstX, firstS1, firstS2;
+    // [low/mid second: low-pass, high-pass | mid/high second: low-pass, high-pass]
+    EightLanes secondX, secondS1, secondS2;
+    // the mid/high split's first high-pass, used in lanes 2-3
+    OutputCoefficients<Quad> highpass;
+
+    SplitCoefficients (double lg, double lR2, double lh, double mg, double mR2, double mh) noexcept
+    {
+        auto step = [] (double g, double h, double R2, auto which) {
+            const double values[] { 2.0 * g * h, 2.0 * g * h * (R2 + g), 2.0 * g * g * h };
+            return lanes (values[which], values[which]);
+        };
+
+        for (int which = 0; which < 3; ++which)
+            (which == 0 ? p : which == 1 ? q : u) = EightLanes::of (step (lg, lh, lR2, which), step (mg, mh, mR2, which));
+
+        auto outputs = [] (Weights a, Weights b, Weights c, Weights d, EightLanes& x, EightLanes& s1, EightLanes& s2) {
+            x = EightLanes::of (lanes (a.x, b.x), lanes (c.x, d.x));
+            s1 = EightLanes::of (lanes (a.s1, b.s1), lanes (c.s1, d.s1));
+            s2 = EightLanes::of (lanes (a.s2, b.s2), lanes (c.s2, d.s2));
+        };
+
+        const auto lowMidLowpass = lowpassOf (lg, lR2, lh), lowMidHighpass = highpassOf (lg, lR2, lh);
+        const auto midHighLowpass = lowpassOf (mg, mR2, mh), midHighHighpass = highpassOf (mg, mR2, mh);
+        outputs (lowMidLowpass, lowMidHighpass, allpassOf (mg, mR2, mh), midHighLowpass, firstX, firstS1, firstS2);
+        outputs (lowMidLowpass, lowMidHighpass, midHighLowpass, midHighHighpass, secondX, secondS1, secondS2);
+        highpass = { lanes (midHighHighpass.x, midHighHighpass.x), lanes (midHighHighpass.s1, midHighHighpass.s1),
+                     lanes (midHighHighpass.s2, midHighHighpass.s2) };
+    }
+};
+
+// The coefficients in one form's registers.
+template <typename Vector>
+struct FrameCoefficients
+{
+    StepCoefficients<Vector> steps;
+    OutputCoefficients<Vector> first, second;
+    OutputCoefficients<Quad> highpass;
+
+    PLINDO2_INLINE explicit FrameCoefficients (const SplitCoefficients& c) noexcept
+        : steps { c.p.as<Vector>(), c.q.as<Vector>(), c.u.as<Vector>() },
+          first { c.firstX.as<Vector>(), c.firstS1.as<Vector>(), c.firstS2.as<Vector>() },
+          second { c.secondX.as<Vector>(), c.secondS1.as<Vector>(), c.secondS2.as<Vector>() },
+          highpass (c.highpass)
+    {
+    }
+};
+
+// The sections' states in one form's registers.
+template <typename Vector>
+struct FrameState
+{
+    Vector firstS1, firstS2, secondS1, secondS2;
+};
+
+// What the last frame's steps gave, which the next frame's steps take in.
+template <typename Vector>
+struct StageOutputs
+{
+    Vector first {};   // the low/mid split's first section | the low band, the mid/high first low-pass
+    Quad highpass {};  // the mid/high split's first high-pass, in lanes 2-3
+    Vector second {};  // the low/mid split's second sections | the mid band, the high band
+};
+
+// One frame of the pipeline. Its four stages work on four samples at once, each on
+// what the stage before it gave in the frame before: at frame j, the low/mid split's
+// first section takes sample j, its second sections sample j - 1, the mid/high split's
+// first sections sample j - 2 (the low band comes out) and its second sections sample
+// j - 3 (the mid and high bands). No step waits for another step of the same frame.
+template <typename Vector>
+PLINDO2_INLINE StageOutputs<Vector> stepFrame (const FrameCoefficients<Vector>& c, FrameState<Vector>& state, Quad input, const StageOutputs<Vector>& last) noexcept
+{
+    const auto firstInput = joined<Vector> (input, lowerHalf (last.second));
+    const auto lowpassAndHighpass = __builtin_shufflevector (upperHalf (last.first), last.highpass, 2, 3, 6, 7);
+    const auto secondInput = joined<Vector> (lowerHalf (last.first), lowpassAndHighpass);
+
+    StageOutputs<Vector> now;
+    now.first = outputOf (c.first, state.firstS1, state.firstS2, firstInput);
+    now.highpass = outputOf (c.highpass, upperHalf (state.firstS1), upperHalf (state.firstS2), upperHalf (firstInput));
+    now.second = outputOf (c.second, state.secondS1, state.secondS2, secondInput);
+    step (c.steps, state.firstS1, state.firstS2, firstInput);
+    step (c.steps, state.secondS1, state.secondS2, secondInput);
+    return now;
 }
 
 // The framework flushes states within 1e-8 of zero (and NaN ones) after a block. Infinite
 // ones go too: input near the largest float overflows the sections, and an infinite state
 // would turn every later sample into NaN.
-inline void snapToZero (Quad& value) noexcept
+void snapToZero (Octet& value) noexcept
 {
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < 8; ++lane)
         if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f) || std::isinf (value[lane]))
             value[lane] = 0.0f;
+}
+
+// Where a block's samples go in the band outputs of one channel pair.
+struct PairOutputs
+{
+    float* const* lows;
+    float* const* mids;
+    float* const* highs;
+
+    template <typename Vector>
+    PLINDO2_INLINE void storeLow (const StageOutputs<Vector>& o, int i) const noexcept
+    {
+        const auto lowBand = upperHalf (o.first);
+        lows[1][i] = lowBand[1];
+        lows[0][i] = lowBand[0];
+    }
+
+    template <typename Vector>
+    PLINDO2_INLINE void storeMidAndHigh (const StageOutputs<Vector>& o, int i) const noexcept
+    {
+        const auto midAndHigh = upperHalf (o.second);
+        mids[1][i] = midAndHigh[1];
+        highs[1][i] = midAndHigh[3];
+        mids[0][i] = midAndHigh[0];
+        highs[0][i] = midAndHigh[2];
+    }
+};
+
+// Both channels twice: the shared first section runs in both quarters, so that its
+// low-pass and high-pass come out side by side. A non-finite sample would poison the
+// filters (and everything after them).
+PLINDO2_INLINE Quad inputAt (const float* in0, const float* in1, int i) noexcept
+{
+    const Quad x { in0[i], in1[i], in0[i], in1[i] };
+    const Quad magnitude { std::abs (x[0]), std::abs (x[1]), std::abs (x[0]), std::abs (x[1]) };
+    return magnitude <= Quad {} + std::numeric_limits<float>::max() ? x : Quad {};
+}
+
+template <typename Vector>
+PLINDO2_INLINE Vector keepHalves (Vector now, Vector old, bool lower, bool upper) noexcept
+{
+    return joined<Vector> (lower ? lowerHalf (now) : lowerHalf (old), upper ? upperHalf (now) : upperHalf (old));
+}
+
+// A frame at the start or end of a block, where some of the four stages have no sample
+// to work on (`working` says which, from the first): their sections are put back as
+// they were. A stage's output is stored when it worked on a sample.
+template <typename Vector>
+PLINDO2_INLINE void partialFrame (const FrameCoefficients<Vector>& c, FrameState<Vector>& state, StageOutputs<Vector>& last, const float* in0,
+                                  const float* in1, const PairOutputs& out, int j, std::array<bool, 4> working) noexcept
+{
+    const auto before = state;
+    last = stepFrame (c, state, working[0] ? inputAt (in0, in1, j) : Quad {}, last);
+
+    state.firstS1 = keepHalves (state.firstS1, before.firstS1, working[0], working[2]);
+    state.firstS2 = keepHalves (state.firstS2, before.firstS2, working[0], working[2]);
+    state.secondS1 = keepHalves (state.secondS1, before.secondS1, working[1], working[3]);
+    state.secondS2 = keepHalves (state.secondS2, before.secondS2, working[1], working[3]);
+
+    if (working[2])
+        out.storeLow (last, j - 2);
+
+    if (working[3])
+        out.storeMidAndHigh (last, j - 3);
+}
+
+// The whole block through the pipeline: frames 0 to numSamples + 2, of which the first
+// three fill it and the last three empty it. Every sample leaves all four stages within
+// the block: no latency.
+template <typename Vector, typename PairState>
+PLINDO2_INLINE void splitThroughPipeline (const SplitCoefficients& coefficients, PairState& pairState, const float* in0, const float* in1,
+                                          const PairOutputs& out, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const FrameCoefficients<Vector> c (coefficients);
+    FrameState<Vector> state { loadFrom<Vector> (pairState.first.s1), loadFrom<Vector> (pairState.first.s2),
+                               loadFrom<Vector> (pairState.second.s1), loadFrom<Vector> (pairState.second.s2) };
+    StageOutputs<Vector> last;
+
+    if (numSamples < 3)
+    {
+        // Too short to fill the pipeline: every frame is partial.
+        auto isSample = [numSamples] (int i) { return i >= 0 && i < numSamples; };
+
+        for (int j = 0; j < numSamples + 3; ++j)
+            partialFrame (c, state, last, in0, in1, out, j, { isSample (j), isSample (j - 1), isSample (j - 2), isSample (j - 3) });
+    }
+    else
+    {
+        partialFrame (c, state, last, in0, in1, out, 0, { true, false, false, false });
+        partialFrame (c, state, last, in0, in1, out, 1, { true, true, false, false });
+        partialFrame (c, state, last, in0, in1, out, 2, { true, true, true, false });
+
+        // Locals of their own, so that the compiler keeps them in registers.
+        auto loopState = state;
+        auto loopLast = last;
+
+        for (int j = 3; j < numSamples; ++j)
+        {
+            loopLast = stepFrame (c, loopState, inputAt (in0, in1, j), loopLast);
+            out.storeLow (loopLast, j - 2);
+            out.storeMidAndHigh (loopLast, j - 3);
+        }
+
+        state = loopState;
+        last = loopLast;
+
+        partialFrame (c, state, last, in0, in1, out, numSamples, { false, true, true, true });
+        partialFrame (c, state, last, in0, in1, out, numSamples + 1, { false, false, true, true });
+        partialFrame (c, state, last, in0, in1, out, numSamples + 2, { false, false, false, true });
+    }
+
+    storeInto (pairState.first.s1, state.firstS1);
+    storeInto (pairState.first.s2, state.firstS2);
+    storeInto (pairState.second.s1, state.secondS1);
+    storeInto (pairState.second.s2, state.secondS2);
+
+    for (auto* value : { &pairState.first.s1, &pairState.first.s2, &pairState.second.s1, &pairState.second.s2 })
+        snapToZero (*value);
 }
 } // namespace
 
@@ -79,6 +364,11 @@ ThreeBandCrossover::Coefficients ThreeBandCrossover::coefficientsFor (float cuto
     c.R2 = std::sqrt (2.0);
     c.h = 1.0 / (1.0 + c.R2 * c.g + c.g * c.g);
     return c;
+}
+
+void ThreeBandCrossover::allowWideVectors (bool allowed) noexcept
+{
+    wideVectors = allowed;
 }
 
 void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& spec)
@@ -132,63 +422,21 @@ void ThreeBandCrossover::split (const float* const* input, float* const* low, fl
         float* const lows[2] { low[channel], low[second] };
         float* const mids[2] { mid[channel], mid[second] };
         float* const highs[2] { high[channel], high[second] };
-        splitPair (pairs[pairIndex], input[channel], input[second], lows, mids, highs, numSamples);
+        if (wideVectors && VectorUnits::hasAvx2())
+            splitPairWide (pairs[pairIndex], input[channel], input[second], lows, mids, highs, numSamples);
+        else
+            splitPair (pairs[pairIndex], input[channel], input[second], lows, mids, highs, numSamples);
     }
 }
 
-void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) noexcept
+void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept
 {
-    const auto& [lg, lR2, lh] = lowMid;
-    const auto& [mg, mR2, mh] = midHigh;
-    const auto lowMidStep = stepLanes (lg, lR2, lh);
-    const auto midHighStep = stepLanes (mg, mR2, mh);
-    // Low-pass in lanes 0 and 1, high-pass in 2 and 3.
-    const auto lowMidSplit = outputLanes (lowpassOf (lg, lR2, lh), highpassOf (lg, lR2, lh));
-    const auto midHighSplit = outputLanes (lowpassOf (mg, mR2, mh), highpassOf (mg, mR2, mh));
-    // The low band's all-pass beside the mid/high split's first low-pass; its high-pass.
-    const auto allpassAndLowpass = outputLanes (allpassOf (mg, mR2, mh), lowpassOf (mg, mR2, mh));
-    const auto highpass = outputLanes (highpassOf (mg, mR2, mh), highpassOf (mg, mR2, mh));
-    const auto largest = Quad {} + std::numeric_limits<float>::max();
-    auto state = pairState;
+    const SplitCoefficients c (lowMid.g, lowMid.R2, lowMid.h, midHigh.g, midHigh.R2, midHigh.h);
+    splitThroughPipeline<QuadPair> (c, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
+}
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        // Both channels twice: the shared first section runs in both halves, so that its
-        // low-pass and high-pass come out side by side.
-        Quad x { in0[i], in1[i], in0[i], in1[i] };
-
-        // A non-finite sample would poison the filters (and everything after them).
-        const Quad magnitude { std::abs (x[0]), std::abs (x[1]), std::abs (x[0]), std::abs (x[1]) };
-        x = magnitude <= largest ? x : Quad {};
-
-        const auto first = outputOf (lowMidSplit, state.lowMidFirst, x);
-        step (lowMidStep, state.lowMidFirst, x);
-
-        // Low part in lanes 0-1, everything above the low/mid cutoff in 2-3.
-        const auto second = outputOf (lowMidSplit, state.lowMidSeconds, first);
-        step (lowMidStep, state.lowMidSeconds, first);
-
-        const auto lowBandAndMidHighLowpass = outputOf (allpassAndLowpass, state.midHighAllpassAndFirst, second);
-        const auto midHighHighpass = outputOf (highpass, state.midHighAllpassAndFirst, second);
-        step (midHighStep, state.midHighAllpassAndFirst, second);
-
-        const auto third = __builtin_shufflevector (lowBandAndMidHighLowpass, midHighHighpass, 2, 3, 6, 7);
-        const auto midAndHigh = outputOf (midHighSplit, state.midHighSeconds, third);
-        step (midHighStep, state.midHighSeconds, third);
-
-        lows[1][i] = lowBandAndMidHighLowpass[1];
-        mids[1][i] = midAndHigh[1];
-        highs[1][i] = midAndHigh[3];
-        lows[0][i] = lowBandAndMidHighLowpass[0];
-        mids[0][i] = midAndHigh[0];
-        highs[0][i] = midAndHigh[2];
-    }
-
-    for (auto* section : { &state.lowMidFirst, &state.lowMidSeconds, &state.midHighAllpassAndFirst, &state.midHighSeconds })
-    {
-        snapToZero (section->s1);
-        snapToZero (section->s2);
-    }
-
-    pairState = state;
+PLINDO2_AVX2 void ThreeBandCrossover::splitPairWide (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept
+{
+    const SplitCoefficients c (lowMid.g, lowMid.R2, lowMid.h, midHigh.g, midHigh.R2, midHigh.h);
+    splitThroughPipeline<Octet> (c, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
 }

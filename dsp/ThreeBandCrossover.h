@@ -20,9 +20,14 @@
 // differs from the framework's by far less than 0.001 dB.
 //
 // The first section that a low-pass and a high-pass at the same cutoff have in common
-// (same input, same coefficients, hence the same state) runs once. Sections run in pairs
-// that take no input from each other, both channels of each pair in one four-lane vector
-// register: four vector steps per frame for the seven sections.
+// (same input, same coefficients, hence the same state) runs once. The seven sections
+// make four stages of four lanes (two sections, both channels each), in a chain from
+// input to output. A sample moves one stage on per frame, so every frame works on four
+// samples at once and no stage waits for another within it; the stages run in pairs, an
+// eight-lane vector step each: two vector steps per frame. The frames at a block's start
+// and end fill and empty the pipeline, so no sample is held back (no latency). On a
+// CPU with AVX2 the eight-lane steps are single instructions, elsewhere pairs of
+// four-lane ones: the same arithmetic lane by lane, so the same numbers.
 class ThreeBandCrossover
 {
 public:
@@ -37,8 +42,14 @@ public:
     void split (const float* const* input, float* const* low, float* const* mid, float* const* high, int numChannels, int numSamples) noexcept;
 
     // Two sections' worth of two channels: lanes 0 and 1 for one section, 2 and 3 for
-    // another (or the same section twice).
+    // another (or the same section twice); an Octet holds a Quad of the low/mid split
+    // and one of the mid/high split.
     using Quad = float __attribute__ ((vector_size (16)));
+    using Octet = float __attribute__ ((vector_size (32)));
+
+    // Eight-lane steps in AVX registers where the CPU has them (the default), or in pairs
+    // of four-lane ones: the numbers are the same either way.
+    void allowWideVectors (bool allowed) noexcept;
 
 private:
     struct Coefficients
@@ -46,26 +57,31 @@ private:
         double g = 0.0, R2 = 0.0, h = 0.0;
     };
 
-    // State of two two-pole sections (s1 and s2 of the framework's filter), per lane.
-    struct Section
+    // State of four two-pole sections (s1 and s2 of the framework's filter), per lane:
+    // lanes 0-3 of the low/mid split, 4-7 of the mid/high split.
+    struct Sections
     {
-        Quad s1 {}, s2 {};
+        Octet s1 {}, s2 {};
     };
 
     struct PairState
     {
-        Section lowMidFirst;            // the shared first section, in both halves
-        Section lowMidSeconds;          // low-pass second, high-pass second
-        Section midHighAllpassAndFirst; // all-pass of the low band, mid/high split's first
-        Section midHighSeconds;         // low-pass second, high-pass second
+        // the low/mid split's shared first section (in both quarters) beside the low
+        // band's all-pass and the mid/high split's first section
+        Sections first;
+        // the low/mid split's low-pass and high-pass second sections beside the mid/high
+        // split's
+        Sections second;
     };
 
     static Coefficients coefficientsFor (float cutoffHz, double sampleRate) noexcept;
-    void splitPair (PairState& state, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) noexcept;
+    void splitPair (PairState& state, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept;
+    void splitPairWide (PairState& state, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
     Coefficients lowMid, midHigh;
     float lowMidCutoff = -1.0f, midHighCutoff = -1.0f; // what lowMid and midHigh were made for
     std::vector<PairState> pairs;
     int preparedChannels = 0;
+    bool wideVectors = true; // where the CPU has them
 };

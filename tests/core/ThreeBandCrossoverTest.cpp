@@ -48,9 +48,11 @@ struct FiveFilterReference
 } // namespace
 
 // Within 0.001 dB of the framework's filters, block after block, with cutoffs that move
-// between blocks, tiny signals (snapped states) and both channel counts: no sample of a
-// band is further from the framework's than 0.001 dB of the input's peak in the block
-// (a band the cutoffs leave empty has nothing to measure against but the input).
+// between blocks, blocks of one sample to a few hundred, tiny signals (snapped states) and
+// both channel counts: no sample of a band is further from the framework's than 0.001 dB
+// of the input's peak in the block (a band the cutoffs leave empty has nothing to measure
+// against but the input). The eight-lane form (where the CPU has AVX) and the four-lane
+// one give the same numbers.
 TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersWithinAThousandthOfADecibel)
 {
     const auto tolerance = juce::Decibels::decibelsToGain (0.001) - 1.0;
@@ -67,37 +69,52 @@ TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersWithinAThousandthOfADecibel)
         SCOPED_TRACE (c.sampleRate);
         const juce::dsp::ProcessSpec spec { c.sampleRate, 256, (juce::uint32) c.numChannels };
         FiveFilterReference reference (spec);
-        ThreeBandCrossover crossover;
-        crossover.prepare (spec);
+        ThreeBandCrossover narrow, wide;
+        narrow.prepare (spec);
+        narrow.allowWideVectors (false);
+        wide.prepare (spec);
 
         const float cutoffs[][2] { { 200.0f, 2000.0f }, { 20.0f, 20000.0f }, { 5000.0f, 300.0f }, { 1000.0f, 1000.0f } };
+        const int blockSizes[] { 256, 1, 7, 64, 2, 255 };
 
         for (int blockIndex = 0; blockIndex < 24; ++blockIndex)
         {
             const auto [lowMid, midHigh] = cutoffs[(blockIndex / 6) % 4];
-            const auto input = testsupport::makeNoise (c.numChannels, 256, (unsigned) blockIndex + 1, c.amplitude);
+            const auto size = blockSizes[blockIndex % 6];
+            const auto input = testsupport::makeNoise (c.numChannels, size, (unsigned) blockIndex + 1, c.amplitude);
 
-            juce::AudioBuffer<float> refLow (input), refMid (input), refHigh (c.numChannels, 256);
+            juce::AudioBuffer<float> refLow (input), refMid (input), refHigh (c.numChannels, size);
             reference.split (refLow, refMid, refHigh, lowMid, midHigh);
 
-            juce::AudioBuffer<float> low (c.numChannels, 256), mid (c.numChannels, 256), high (c.numChannels, 256);
-            crossover.setCutoffs (lowMid, midHigh);
-            crossover.split (input.getArrayOfReadPointers(), low.getArrayOfWritePointers(), mid.getArrayOfWritePointers(),
-                             high.getArrayOfWritePointers(), c.numChannels, 256);
+            std::array<juce::AudioBuffer<float>, 3> narrowBands, wideBands;
+
+            for (auto* bands : { &narrowBands, &wideBands })
+                for (auto& band : *bands)
+                    band.setSize (c.numChannels, size);
+
+            for (auto [crossover, bands] : { std::pair { &narrow, &narrowBands }, std::pair { &wide, &wideBands } })
+            {
+                crossover->setCutoffs (lowMid, midHigh);
+                crossover->split (input.getArrayOfReadPointers(), (*bands)[0].getArrayOfWritePointers(), (*bands)[1].getArrayOfWritePointers(),
+                                  (*bands)[2].getArrayOfWritePointers(), c.numChannels, size);
+            }
 
             for (int channel = 0; channel < c.numChannels; ++channel)
             {
-                const auto peak = (double) input.getMagnitude (channel, 0, 256);
-                const std::pair<const juce::AudioBuffer<float>*, const juce::AudioBuffer<float>*> bands[] {
-                    { &low, &refLow }, { &mid, &refMid }, { &high, &refHigh }
-                };
+                const auto peak = (double) input.getMagnitude (channel, 0, size);
+                const juce::AudioBuffer<float>* references[] { &refLow, &refMid, &refHigh };
+                const char* names[] { "low", "mid", "high" };
 
-                for (const auto& [actual, expected] : bands)
+                for (int band = 0; band < 3; ++band)
                 {
-                    for (int i = 0; i < 256; ++i)
-                        ASSERT_LE (std::abs ((double) actual->getSample (channel, i) - (double) expected->getSample (channel, i)), tolerance * peak)
-                            << "block " << blockIndex << " band " << (actual == &low ? "low" : actual == &mid ? "mid" : "high")
-                            << " channel " << channel << " sample " << i;
+                    for (int i = 0; i < size; ++i)
+                    {
+                        const auto actual = narrowBands[(size_t) band].getSample (channel, i);
+                        ASSERT_LE (std::abs ((double) actual - (double) references[band]->getSample (channel, i)), tolerance * peak)
+                            << "block " << blockIndex << " band " << names[band] << " channel " << channel << " sample " << i;
+                        ASSERT_EQ (wideBands[(size_t) band].getSample (channel, i), actual)
+                            << "eight lanes, block " << blockIndex << " band " << names[band] << " channel " << channel << " sample " << i;
+                    }
                 }
             }
         }

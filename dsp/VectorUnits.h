@@ -1,0 +1,25 @@
+#pragma once
+
+// What the CPU's vector units offer beyond the baseline the plug-in is built for, for the
+// few loops that have a form of their own for AVX2. Such a form is compiled for AVX2
+// alone (no fused multiply-add), so it gives the same numbers as the baseline form.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLINDO2_HAS_AVX2_FORMS 1
+#define PLINDO2_AVX2 __attribute__ ((target ("avx2")))
+#else
+#define PLINDO2_HAS_AVX2_FORMS 0
+#define PLINDO2_AVX2
+#endif
+
+namespace VectorUnits
+{
+inline bool hasAvx2() noexcept
+{
+#if PLINDO2_HAS_AVX2_FORMS
+    // A flag the runtime set when the program loaded: no work, no lock.
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
+}
+} // namespace VectorUnits
