@@ -1,5 +1,11 @@
 #include "dsp/Pumper.h"
 
+#include "dsp/VectorUnits.h"
+
+#if PLINDO2_HAS_AVX2_FORMS
+#include <immintrin.h>
+#endif
+
 
 namespace
 {
@@ -32,22 +38,35 @@ int toInt (float value) noexcept
     return (int) value;
 }
 
-// A cycle position on the beat clock: the fraction of the cycle's length in beats that
-// `beat` has run into its current cycle, in the cycle's position units.
-float positionOnClock (double beat, double cycleBeats, float wrapAt) noexcept
-{
-    auto phase = beat / cycleBeats;
-    phase -= std::floor (phase);
-    const auto position = (float) (phase * (double) wrapAt);
-    return position < wrapAt && position >= 0.0f ? position : 0.0f;
-}
-
 // A block's beats: sample i sits at start + i * step - origin - offset_i * beatsPerMillisecond,
 // offset_i in milliseconds.
 struct ClockLine
 {
     double start, step, origin, beatsPerMillisecond;
 };
+
+// The same line in cycles of `cycleBeats` beats, whole cycles taken away from its start
+// (exactly), so that far into a song the per-sample phases keep their precision.
+struct PhaseLine
+{
+    double first, perSample, perMillisecond;
+
+    PhaseLine (const ClockLine& line, double cycleBeats) noexcept
+    {
+        const auto perBeat = 1.0 / cycleBeats;
+        first = (line.start - line.origin) * perBeat;
+        first -= std::floor (first);
+        perSample = line.step * perBeat;
+        perMillisecond = line.beatsPerMillisecond * perBeat;
+    }
+};
+
+// A cycle's phase (fraction of a turn) as a position in the cycle's units, kept inside it.
+inline float positionOf (double phase, float wrapAt) noexcept
+{
+    const auto position = (float) (phase * (double) wrapAt);
+    return position < wrapAt && position >= 0.0f ? position : 0.0f;
+}
 
 using DoublePair = double __attribute__ ((vector_size (16)));
 
@@ -66,29 +85,55 @@ DoublePair floorOf (DoublePair x) noexcept
     return magnitude < big && below != x ? below : x;
 }
 
-// positionOnClock() for every sample of a block, two at a time.
-void positionsOnClock (const ClockLine& line, const float* offsets, double cycleBeats, float wrapAt, float* out, int numSamples) noexcept
+// Each sample's position on the clock, two at a time in the baseline's registers.
+void positionsOnClock (const PhaseLine& line, const float* offsets, float wrapAt, float* out, int numSamples) noexcept
 {
-    auto store = [wrapAt] (double phase, float& position) {
-        const auto p = (float) (phase * (double) wrapAt);
-        position = p < wrapAt && p >= 0.0f ? p : 0.0f;
-    };
-
     int i = 0;
 
     for (; i + 2 <= numSamples; i += 2)
     {
         const DoublePair index { (double) i, (double) (i + 1) };
         const DoublePair offset { (double) offsets[i], (double) offsets[i + 1] };
-        auto phase = (line.start + index * line.step - line.origin - offset * line.beatsPerMillisecond) / cycleBeats;
+        auto phase = line.first + index * line.perSample - offset * line.perMillisecond;
         phase -= floorOf (phase);
-        store (phase[0], out[i]);
-        store (phase[1], out[i + 1]);
+        out[i] = positionOf (phase[0], wrapAt);
+        out[i + 1] = positionOf (phase[1], wrapAt);
     }
 
     for (; i < numSamples; ++i)
-        out[i] = positionOnClock (line.start + (double) i * line.step - line.origin - (double) offsets[i] * line.beatsPerMillisecond, cycleBeats, wrapAt);
+    {
+        auto phase = line.first + (double) i * line.perSample - (double) offsets[i] * line.perMillisecond;
+        out[i] = positionOf (phase - std::floor (phase), wrapAt);
+    }
 }
+
+#if PLINDO2_HAS_AVX2_FORMS
+// The same numbers four at a time, with AVX's rounding instruction.
+PLINDO2_AVX2 void positionsOnClockWide (const PhaseLine& line, const float* offsets, float wrapAt, float* out, int numSamples) noexcept
+{
+    const auto first = _mm256_set1_pd (line.first), perSample = _mm256_set1_pd (line.perSample);
+    const auto perMillisecond = _mm256_set1_pd (line.perMillisecond), cycle = _mm256_set1_pd ((double) wrapAt);
+    const auto end = _mm_set1_ps (wrapAt), zero = _mm_setzero_ps();
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto index = _mm256_add_pd (_mm256_set1_pd ((double) i), _mm256_setr_pd (0.0, 1.0, 2.0, 3.0));
+        const auto offset = _mm256_cvtps_pd (_mm_loadu_ps (offsets + i));
+        auto phase = _mm256_sub_pd (_mm256_add_pd (first, _mm256_mul_pd (index, perSample)), _mm256_mul_pd (offset, perMillisecond));
+        phase = _mm256_sub_pd (phase, _mm256_floor_pd (phase));
+        const auto position = _mm256_cvtpd_ps (_mm256_mul_pd (phase, cycle));
+        const auto inside = _mm_and_ps (_mm_cmplt_ps (position, end), _mm_cmpge_ps (position, zero));
+        _mm_storeu_ps (out + i, _mm_and_ps (position, inside));
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        auto phase = line.first + (double) i * line.perSample - (double) offsets[i] * line.perMillisecond;
+        out[i] = positionOf (phase - std::floor (phase), wrapAt);
+    }
+}
+#endif
 
 // A free-running cycle's position moved later by `delay` position units.
 float shiftedPosition (float position, float delay, float wrapAt) noexcept
@@ -731,7 +776,16 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     auto place = [&] (bool onClock, double cycleBeats, const LFO::Cycle& cycle, float increment, float& position, float* targets) {
         if (onClock)
         {
-            positionsOnClock (line, offsets, cycleBeats, cycle.period, targets, numSamples);
+            const PhaseLine phases (line, cycleBeats);
+
+#if PLINDO2_HAS_AVX2_FORMS
+            if (VectorUnits::hasAvx2())
+            {
+                positionsOnClockWide (phases, offsets, cycle.period, targets, numSamples);
+                return;
+            }
+#endif
+            positionsOnClock (phases, offsets, cycle.period, targets, numSamples);
             return;
         }
 
