@@ -2,6 +2,7 @@
 
 #include "dsp/VectorUnits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <type_traits>
@@ -44,28 +45,15 @@ PLINDO2_INLINE Vector joined (Quad lower, Quad upper) noexcept
         return QuadPair { lower, upper };
 }
 
-// Eight lanes in memory, laid out as both kinds of vector lay them out.
-struct EightLanes
+// Lanes from memory into either kind of vector, which lays them out alike.
+template <typename Vector, std::size_t count>
+PLINDO2_INLINE Vector lanesOf (const float (&lanes)[count]) noexcept
 {
-    alignas (32) float lane[8];
-
-    template <typename Vector>
-    PLINDO2_INLINE Vector as() const noexcept
-    {
-        static_assert (sizeof (Vector) == sizeof (lane));
-        Vector v;
-        std::memcpy (&v, lane, sizeof (v));
-        return v;
-    }
-
-    static EightLanes of (Quad lower, Quad upper) noexcept
-    {
-        EightLanes e;
-        std::memcpy (e.lane, &lower, sizeof (lower));
-        std::memcpy (e.lane + 4, &upper, sizeof (upper));
-        return e;
-    }
-};
+    static_assert (sizeof (Vector) == sizeof (lanes));
+    Vector v;
+    std::memcpy (&v, lanes, sizeof (v));
+    return v;
+}
 
 template <typename Vector>
 PLINDO2_INLINE void storeInto (Octet& storage, Vector value) noexcept
@@ -127,50 +115,6 @@ Weights lowpassOf (double g, double R2, double h) noexcept { return { g * g * h,
 // yL - R2 yB + yH
 Weights allpassOf (double g, double R2, double h) noexcept { return { h * (g * g - R2 * g + 1.0), -2.0 * R2 * h, 2.0 * R2 * g * h }; }
 
-// Lanes 0-1 (both channels) for one value, 2-3 for another.
-Quad lanes (double a, double b) noexcept
-{
-    return Quad { (float) a, (float) a, (float) b, (float) b };
-}
-
-// Every coefficient one frame's two vector steps use, in memory; each form loads them
-// into its own registers.
-struct SplitCoefficients
-{
-    // the low/mid split's sections (lanes 0-3) beside the mid/high split's (4-7)
-    EightLanes p, q, u;
-    // [low/mid first: low-pass, high-pass | low band's all-pass, mid/high first low-pass]
-    EightLanes firstX, firstS1, firstS2;
-    // [low/mid second: low-pass, high-pass | mid/high second: low-pass, high-pass]
-    EightLanes secondX, secondS1, secondS2;
-    // the mid/high split's first high-pass, used in lanes 2-3
-    OutputCoefficients<Quad> highpass;
-
-    SplitCoefficients (double lg, double lR2, double lh, double mg, double mR2, double mh) noexcept
-    {
-        auto step = [] (double g, double h, double R2, auto which) {
-            const double values[] { 2.0 * g * h, 2.0 * g * h * (R2 + g), 2.0 * g * g * h };
-            return lanes (values[which], values[which]);
-        };
-
-        for (int which = 0; which < 3; ++which)
-            (which == 0 ? p : which == 1 ? q : u) = EightLanes::of (step (lg, lh, lR2, which), step (mg, mh, mR2, which));
-
-        auto outputs = [] (Weights a, Weights b, Weights c, Weights d, EightLanes& x, EightLanes& s1, EightLanes& s2) {
-            x = EightLanes::of (lanes (a.x, b.x), lanes (c.x, d.x));
-            s1 = EightLanes::of (lanes (a.s1, b.s1), lanes (c.s1, d.s1));
-            s2 = EightLanes::of (lanes (a.s2, b.s2), lanes (c.s2, d.s2));
-        };
-
-        const auto lowMidLowpass = lowpassOf (lg, lR2, lh), lowMidHighpass = highpassOf (lg, lR2, lh);
-        const auto midHighLowpass = lowpassOf (mg, mR2, mh), midHighHighpass = highpassOf (mg, mR2, mh);
-        outputs (lowMidLowpass, lowMidHighpass, allpassOf (mg, mR2, mh), midHighLowpass, firstX, firstS1, firstS2);
-        outputs (lowMidLowpass, lowMidHighpass, midHighLowpass, midHighHighpass, secondX, secondS1, secondS2);
-        highpass = { lanes (midHighHighpass.x, midHighHighpass.x), lanes (midHighHighpass.s1, midHighHighpass.s1),
-                     lanes (midHighHighpass.s2, midHighHighpass.s2) };
-    }
-};
-
 // The coefficients in one form's registers.
 template <typename Vector>
 struct FrameCoefficients
@@ -179,11 +123,12 @@ struct FrameCoefficients
     OutputCoefficients<Vector> first, second;
     OutputCoefficients<Quad> highpass;
 
-    PLINDO2_INLINE explicit FrameCoefficients (const SplitCoefficients& c) noexcept
-        : steps { c.p.as<Vector>(), c.q.as<Vector>(), c.u.as<Vector>() },
-          first { c.firstX.as<Vector>(), c.firstS1.as<Vector>(), c.firstS2.as<Vector>() },
-          second { c.secondX.as<Vector>(), c.secondS1.as<Vector>(), c.secondS2.as<Vector>() },
-          highpass (c.highpass)
+    template <typename LaneCoefficients>
+    PLINDO2_INLINE explicit FrameCoefficients (const LaneCoefficients& c) noexcept
+        : steps { lanesOf<Vector> (c.p), lanesOf<Vector> (c.q), lanesOf<Vector> (c.u) },
+          first { lanesOf<Vector> (c.firstX), lanesOf<Vector> (c.firstS1), lanesOf<Vector> (c.firstS2) },
+          second { lanesOf<Vector> (c.secondX), lanesOf<Vector> (c.secondS1), lanesOf<Vector> (c.secondS2) },
+          highpass { lanesOf<Quad> (c.highpassX), lanesOf<Quad> (c.highpassS1), lanesOf<Quad> (c.highpassS2) }
     {
     }
 };
@@ -228,11 +173,18 @@ PLINDO2_INLINE StageOutputs<Vector> stepFrame (const FrameCoefficients<Vector>& 
 // The framework flushes states within 1e-8 of zero (and NaN ones) after a block. Infinite
 // ones go too: input near the largest float overflows the sections, and an infinite state
 // would turn every later sample into NaN.
-void snapToZero (Octet& value) noexcept
+template <typename Vector>
+PLINDO2_INLINE Vector snappedToZero (Vector value) noexcept
 {
-    for (int lane = 0; lane < 8; ++lane)
-        if (! (value[lane] < -1.0e-8f || value[lane] > 1.0e-8f) || std::isinf (value[lane]))
-            value[lane] = 0.0f;
+    if constexpr (std::is_same_v<Vector, QuadPair>)
+    {
+        return { snappedToZero (value.lower), snappedToZero (value.upper) };
+    }
+    else
+    {
+        const auto magnitude = value < 0.0f ? -value : value;
+        return magnitude > 1.0e-8f && magnitude <= std::numeric_limits<float>::max() ? value : Vector {};
+    }
 }
 
 // Where a block's samples go in the band outputs of one channel pair.
@@ -302,8 +254,8 @@ PLINDO2_INLINE void partialFrame (const FrameCoefficients<Vector>& c, FrameState
 // The whole block through the pipeline: frames 0 to numSamples + 2, of which the first
 // three fill it and the last three empty it. Every sample leaves all four stages within
 // the block: no latency.
-template <typename Vector, typename PairState>
-PLINDO2_INLINE void splitThroughPipeline (const SplitCoefficients& coefficients, PairState& pairState, const float* in0, const float* in1,
+template <typename Vector, typename LaneCoefficients, typename PairState>
+PLINDO2_INLINE void splitThroughPipeline (const LaneCoefficients& coefficients, PairState& pairState, const float* in0, const float* in1,
                                           const PairOutputs& out, int numSamples) noexcept
 {
     if (numSamples <= 0)
@@ -347,13 +299,10 @@ PLINDO2_INLINE void splitThroughPipeline (const SplitCoefficients& coefficients,
         partialFrame (c, state, last, in0, in1, out, numSamples + 2, { false, false, false, true });
     }
 
-    storeInto (pairState.first.s1, state.firstS1);
-    storeInto (pairState.first.s2, state.firstS2);
-    storeInto (pairState.second.s1, state.secondS1);
-    storeInto (pairState.second.s2, state.secondS2);
-
-    for (auto* value : { &pairState.first.s1, &pairState.first.s2, &pairState.second.s1, &pairState.second.s2 })
-        snapToZero (*value);
+    storeInto (pairState.first.s1, snappedToZero (state.firstS1));
+    storeInto (pairState.first.s2, snappedToZero (state.firstS2));
+    storeInto (pairState.second.s1, snappedToZero (state.secondS1));
+    storeInto (pairState.second.s2, snappedToZero (state.secondS2));
 }
 } // namespace
 
@@ -363,6 +312,43 @@ ThreeBandCrossover::Coefficients ThreeBandCrossover::coefficientsFor (float cuto
     c.g = std::tan (juce::MathConstants<double>::pi * cutoffHz / rate);
     c.R2 = std::sqrt (2.0);
     c.h = 1.0 / (1.0 + c.R2 * c.g + c.g * c.g);
+    return c;
+}
+
+ThreeBandCrossover::LaneCoefficients ThreeBandCrossover::laneCoefficientsFor (const Coefficients& lowMid, const Coefficients& midHigh) noexcept
+{
+    const auto& [lg, lR2, lh] = lowMid;
+    const auto& [mg, mR2, mh] = midHigh;
+    LaneCoefficients c;
+
+    // Lanes 0-1 (both channels) and 2-3 of one stage, 4-5 and 6-7 of the other.
+    auto fill = [] (float (&lanes)[8], double first, double second, double third, double fourth) {
+        const double values[] { first, first, second, second, third, third, fourth, fourth };
+        std::transform (std::begin (values), std::end (values), lanes, [] (double v) { return (float) v; });
+    };
+
+    const auto lp = 2.0 * lg * lh, lq = 2.0 * lg * lh * (lR2 + lg), lu = 2.0 * lg * lg * lh;
+    const auto mp = 2.0 * mg * mh, mq = 2.0 * mg * mh * (mR2 + mg), mu = 2.0 * mg * mg * mh;
+    fill (c.p, lp, lp, mp, mp);
+    fill (c.q, lq, lq, mq, mq);
+    fill (c.u, lu, lu, mu, mu);
+
+    auto outputs = [&fill] (Weights a, Weights b, Weights d, Weights e, float (&x)[8], float (&s1)[8], float (&s2)[8]) {
+        fill (x, a.x, b.x, d.x, e.x);
+        fill (s1, a.s1, b.s1, d.s1, e.s1);
+        fill (s2, a.s2, b.s2, d.s2, e.s2);
+    };
+
+    const auto lowMidLowpass = lowpassOf (lg, lR2, lh), lowMidHighpass = highpassOf (lg, lR2, lh);
+    const auto midHighLowpass = lowpassOf (mg, mR2, mh), midHighHighpass = highpassOf (mg, mR2, mh);
+    // [low/mid first: low-pass, high-pass | low band's all-pass, mid/high first low-pass]
+    outputs (lowMidLowpass, lowMidHighpass, allpassOf (mg, mR2, mh), midHighLowpass, c.firstX, c.firstS1, c.firstS2);
+    // [low/mid second: low-pass, high-pass | mid/high second: low-pass, high-pass]
+    outputs (lowMidLowpass, lowMidHighpass, midHighLowpass, midHighHighpass, c.secondX, c.secondS1, c.secondS2);
+
+    std::fill (std::begin (c.highpassX), std::end (c.highpassX), (float) midHighHighpass.x);
+    std::fill (std::begin (c.highpassS1), std::end (c.highpassS1), (float) midHighHighpass.s1);
+    std::fill (std::begin (c.highpassS2), std::end (c.highpassS2), (float) midHighHighpass.s2);
     return c;
 }
 
@@ -394,6 +380,9 @@ void ThreeBandCrossover::setCutoffs (float lowMidHz, float midHighHz)
 
     if (midHighHz != midHighCutoff)
         midHigh = coefficientsFor (midHighHz, sampleRate);
+
+    if (lowMidHz != lowMidCutoff || midHighHz != midHighCutoff)
+        laneCoefficients = laneCoefficientsFor (lowMid, midHigh);
 
     lowMidCutoff = lowMidHz;
     midHighCutoff = midHighHz;
@@ -431,12 +420,10 @@ void ThreeBandCrossover::split (const float* const* input, float* const* low, fl
 
 void ThreeBandCrossover::splitPair (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept
 {
-    const SplitCoefficients c (lowMid.g, lowMid.R2, lowMid.h, midHigh.g, midHigh.R2, midHigh.h);
-    splitThroughPipeline<QuadPair> (c, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
+    splitThroughPipeline<QuadPair> (laneCoefficients, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
 }
 
 PLINDO2_AVX2 void ThreeBandCrossover::splitPairWide (PairState& pairState, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept
 {
-    const SplitCoefficients c (lowMid.g, lowMid.R2, lowMid.h, midHigh.g, midHigh.R2, midHigh.h);
-    splitThroughPipeline<Octet> (c, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
+    splitThroughPipeline<Octet> (laneCoefficients, pairState, in0, in1, PairOutputs { lows, mids, highs }, numSamples);
 }

@@ -61,7 +61,8 @@ private:
     // lanes 0-3 of the low/mid split, 4-7 of the mid/high split.
     struct Sections
     {
-        Octet s1 {}, s2 {};
+        alignas (32) Octet s1 {};
+        alignas (32) Octet s2 {};
     };
 
     struct PairState
@@ -74,13 +75,25 @@ private:
         Sections second;
     };
 
+    // Each lane's multipliers in the pipeline's steps, made when a cutoff moves: the
+    // low/mid split's stages in lanes 0-3, the mid/high split's in 4-7.
+    struct LaneCoefficients
+    {
+        alignas (32) float p[8] {}, q[8] {}, u[8] {};                // state steps
+        alignas (32) float firstX[8] {}, firstS1[8] {}, firstS2[8] {};  // outputs of the first pair
+        alignas (32) float secondX[8] {}, secondS1[8] {}, secondS2[8] {};
+        alignas (16) float highpassX[4] {}, highpassS1[4] {}, highpassS2[4] {}; // the mid/high first high-pass
+    };
+
     static Coefficients coefficientsFor (float cutoffHz, double sampleRate) noexcept;
+    static LaneCoefficients laneCoefficientsFor (const Coefficients& lowMid, const Coefficients& midHigh) noexcept;
     void splitPair (PairState& state, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept;
     void splitPairWide (PairState& state, const float* in0, const float* in1, float* const lows[2], float* const mids[2], float* const highs[2], int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
     Coefficients lowMid, midHigh;
     float lowMidCutoff = -1.0f, midHighCutoff = -1.0f; // what lowMid and midHigh were made for
+    LaneCoefficients laneCoefficients;
     std::vector<PairState> pairs;
     int preparedChannels = 0;
     bool wideVectors = true; // where the CPU has them
