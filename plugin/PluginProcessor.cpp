@@ -296,8 +296,12 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     sumBands (buffer, numSamples);
     loudnessMatch.process (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
-    outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+    // At 0 dB, standing still, the gain would multiply every sample by exactly one.
+    if (outputGain.isSmoothing() || outputGain.getGainLinear() != 1.0f)
+    {
+        juce::dsp::AudioBlock<float> outputBlock (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (outputBlock));
+    }
 
     // Switching on or off, the band's gain moves between the processed one and unity.
     if (! powerFade.isSteady())
@@ -567,11 +571,16 @@ void BrevantAudioProcessor::sumBands (juce::AudioBuffer<float>& buffer, int numS
 {
     const auto numChannels = bandBuffers[0].getNumChannels();
 
+    // One pass per channel, adding in the order a copy and two additions would.
     for (int channel = 0; channel < numChannels; ++channel)
     {
-        buffer.copyFrom (channel, 0, bandBuffers[0], channel, 0, numSamples);
-        buffer.addFrom (channel, 0, bandBuffers[1], channel, 0, numSamples);
-        buffer.addFrom (channel, 0, bandBuffers[2], channel, 0, numSamples);
+        const auto* low = bandBuffers[0].getReadPointer (channel);
+        const auto* mid = bandBuffers[1].getReadPointer (channel);
+        const auto* high = bandBuffers[2].getReadPointer (channel);
+        auto* out = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = (low[i] + mid[i]) + high[i];
     }
 }
 
