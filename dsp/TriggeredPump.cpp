@@ -93,42 +93,88 @@ void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shap
     updateRestPosition (shape, cycle, drawn);
     numStarted = 0;
 
+    for (int start = 0; start < numSamples; start += chunkLength)
+        renderChunk (gains, start, juce::jmin (chunkLength, numSamples - start), shape, cycle, increment, drawn);
+
+    for (int k = 0; k < numPending; ++k)
+        pending[(size_t) ((firstPending + k) % maximumPending)].sample -= numSamples;
+}
+
+void TriggeredPump::renderChunk (float* gains, int start, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment,
+                                 const Drawn& drawn) noexcept
+{
+    // When: triggers start cycles (and an attack glide), a cycle that reaches its rest
+    // position ends (and a rest glide starts). None of this depends on the gains.
+    int numInCycle = 0;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto depth = gains[i];
+        const auto sample = start + i;
+        auto glide = GlideStart::none;
 
-        while (numPending > 0 && pending[(size_t) firstPending].sample <= i)
+        while (numPending > 0 && pending[(size_t) firstPending].sample <= sample)
         {
             depthFactor = pending[(size_t) firstPending].depthFactor;
             firstPending = (firstPending + 1) % maximumPending;
             --numPending;
 
             // Two triggers on one sample start one cycle.
-            if (numStarted < maximumPending && (numStarted == 0 || startedAt[(size_t) numStarted - 1] != i))
-                startedAt[(size_t) numStarted++] = i;
+            if (numStarted < maximumPending && (numStarted == 0 || startedAt[(size_t) numStarted - 1] != sample))
+                startedAt[(size_t) numStarted++] = sample;
 
             inCycle = true;
             position = 0.0f;
-            startGlide (attackGlideSamples);
+            glide = GlideStart::attack;
         }
 
         if (inCycle && position >= restPosition)
         {
             inCycle = false;
-            startGlide (restGlideSamples);
+            glide = GlideStart::rest;
         }
 
-        auto target = 1.0f;
+        glideStarts[(size_t) i] = glide;
+        chunkFactors[(size_t) i] = depthFactor;
+        chunkPositions[(size_t) i] = inCycle ? position : -1.0f;
 
         if (inCycle)
         {
-            auto value = shapeValueAt (shape, cycle, drawn, position);
+            cyclePositions[(size_t) numInCycle++] = position;
+            position += increment;
+        }
+    }
+
+    // The shape values of every cycle sample at once.
+    if (drawn.curve != nullptr)
+    {
+        for (int k = 0; k < numInCycle; ++k)
+            cycleValues[(size_t) k] = drawn.curve->valueAt (cyclePositions[(size_t) k] / cycle.period, drawn.stepWidth);
+    }
+    else
+    {
+        LFO::shapesAt (shape, cycle, cyclePositions.data(), cycleValues.data(), numInCycle, shapeWork.data());
+    }
+
+    // The gains, gliding where a glide started.
+    int nextValue = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto depth = gains[start + i];
+
+        if (glideStarts[(size_t) i] != GlideStart::none)
+            startGlide (glideStarts[(size_t) i] == GlideStart::attack ? attackGlideSamples : restGlideSamples);
+
+        auto target = 1.0f;
+
+        if (chunkPositions[(size_t) i] >= 0.0f)
+        {
+            auto value = cycleValues[(size_t) nextValue++];
 
             if (drawn.curve != nullptr)
                 value = playedShapeValue += juce::jlimit (-drawn.largestStep, drawn.largestStep, value - playedShapeValue);
 
-            target = 1.0f - depth * depthFactor * (1.0f - cycle.depthScale * value);
-            position += increment;
+            target = 1.0f - depth * chunkFactors[(size_t) i] * (1.0f - cycle.depthScale * value);
         }
 
         auto gain = target;
@@ -140,10 +186,7 @@ void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shap
             gain = glideFrom + weight * (target - glideFrom);
         }
 
-        gains[i] = gain;
+        gains[start + i] = gain;
         lastGain = gain;
     }
-
-    for (int k = 0; k < numPending; ++k)
-        pending[(size_t) ((firstPending + k) % maximumPending)].sample -= numSamples;
 }

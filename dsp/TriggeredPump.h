@@ -72,6 +72,13 @@ private:
         float depthFactor = 1.0f;
     };
 
+    // Samples rendered in one go: what happens when (triggers, the end of a cycle) is
+    // worked out for a chunk first, then the shape values of all its cycle samples in
+    // one batch (several sines at a time), then the gains.
+    static constexpr int chunkLength = 256;
+
+    void renderChunk (float* gains, int start, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment,
+                      const Drawn& drawn) noexcept;
     void startGlide (int length) noexcept;
     void updateRestPosition (const LFO::Shape& shape, const LFO::Cycle& cycle, const Drawn& drawn) noexcept;
     static float shapeValueAt (const LFO::Shape& shape, const LFO::Cycle& cycle, const Drawn& drawn, float position) noexcept;
@@ -100,4 +107,13 @@ private:
     std::array<float, 15> restFoundFor {};
     // The drawn shape's value last played (see Drawn::largestStep).
     float playedShapeValue = 0.0f;
+
+    // A chunk's timeline: per sample, which glide starts there (if any), the cycle's
+    // position (negative at rest) and depth factor; the positions of its cycle samples in
+    // a row, and their shape values.
+    enum class GlideStart : unsigned char { none, attack, rest };
+    std::array<GlideStart, chunkLength> glideStarts {};
+    std::array<float, chunkLength> chunkPositions {}, chunkFactors {};
+    std::array<float, chunkLength> cyclePositions {}, cycleValues {};
+    std::array<float, 3 * chunkLength> shapeWork {};
 };
