@@ -41,10 +41,10 @@ void KickDetector::prepare (double newSampleRate) noexcept
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
     const auto nyquistSafe = [this] (double hertz) { return juce::jmin (hertz, 0.45 * sampleRate); };
 
-    bandFloor = Biquad::highPass (nyquistSafe (bandLowHz), sampleRate);
-    bandCeiling = Biquad::lowPass (nyquistSafe (bandHighHz), sampleRate);
-    hissFilter = Biquad::highPass (nyquistSafe (hissHz), sampleRate);
-    subFilter = Biquad::lowPass (nyquistSafe (subBandHz), sampleRate);
+    state.bandFloor = Biquad::highPass (nyquistSafe (bandLowHz), sampleRate);
+    state.bandCeiling = Biquad::lowPass (nyquistSafe (bandHighHz), sampleRate);
+    state.hissFilter = Biquad::highPass (nyquistSafe (hissHz), sampleRate);
+    state.subFilter = Biquad::lowPass (nyquistSafe (subBandHz), sampleRate);
 
     release = (float) std::exp (-1.0 / (releaseSeconds * sampleRate));
     hissRelease = (float) std::exp (-1.0 / (hissReleaseSeconds * sampleRate));
@@ -62,68 +62,24 @@ void KickDetector::prepare (double newSampleRate) noexcept
 
 void KickDetector::reset() noexcept
 {
-    bandFloor.reset();
-    bandCeiling.reset();
-    hissFilter.reset();
-    subFilter.reset();
-    band = {};
-    sub = {};
-    recentSwing = {};
-    hissLevel = 0.0f;
-    hissPower = 0.0f;
-    smoothed = 0.0;
+    for (auto* filter : { &state.bandFloor, &state.bandCeiling, &state.hissFilter, &state.subFilter })
+        filter->reset();
+
+    state.band = {};
+    state.sub = {};
+    state.recentSwing = {};
+    state.hissLevel = 0.0f;
+    state.hissPower = 0.0f;
+    state.smoothed = 0.0;
     bandHistory.fill (0.0f);
     subHistory.fill (0.0f);
     smoothedHistory.fill (0.0f);
     swingHistory.fill (0.0f);
-    historyIndex = 0;
-    sinceKick = std::numeric_limits<int>::max(); // long ago, whatever hold-off is set next
+    state.historyIndex = 0;
+    state.sinceKick = std::numeric_limits<int>::max(); // long ago, whatever hold-off is set next
 }
 
 void KickDetector::setHoldOffMilliseconds (float milliseconds) noexcept
 {
     holdOffSamples = juce::jmax (1, juce::roundToInt (milliseconds * sampleRate / 1000.0));
-}
-
-bool KickDetector::step (float sample) noexcept
-{
-    if (! std::isfinite (sample))
-        sample = 0.0f;
-
-    const auto highs = (float) hissFilter.process (sample);
-    const auto hiss = std::abs (highs);
-    hissLevel = hiss > hissLevel ? hiss : hissLevel * hissRelease;
-    hissPower += hissAveraging * (highs * highs - hissPower);
-    smoothed += smoothing * ((double) sample - smoothed);
-    band.follow ((float) std::abs (bandCeiling.process (bandFloor.process (sample))), holdSamples, release);
-    sub.follow ((float) std::abs (subFilter.process (sample)), holdSamples, release);
-
-    const auto ago = [this] (const auto& history, int samples) {
-        return history[(size_t) ((historyIndex + historyLength - samples) % historyLength)];
-    };
-    const auto now = (float) smoothed;
-    const auto swing = std::abs (now - ago (smoothedHistory, onsetWindow));
-    recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
-    const auto onset = swing > onsetSwingOverThreshold * threshold && swing > onsetSwingOverRecent * recentSwing.level
-                       && swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * hissPower && swing > hissLevel && std::abs (now) > 0.5f * swing;
-    const auto burst = band.level - ago (bandHistory, riseWindow) > threshold && band.level > growthRatio * ago (bandHistory, growthWindow)
-                       && band.level > hissLevel;
-    const auto subKick = sub.level > subRiseFactor * threshold && ago (subHistory, subRiseWindow) < threshold
-                         && sub.level > subOverHiss * hissLevel;
-    bandHistory[(size_t) historyIndex] = band.level;
-    subHistory[(size_t) historyIndex] = sub.level;
-    smoothedHistory[(size_t) historyIndex] = now;
-    swingHistory[(size_t) historyIndex] = swing;
-    historyIndex = (historyIndex + 1) % historyLength;
-
-    if (sinceKick < holdOffSamples)
-        ++sinceKick;
-
-    if (sinceKick >= holdOffSamples && (onset || burst || subKick))
-    {
-        sinceKick = 0;
-        return true;
-    }
-
-    return false;
 }

@@ -69,6 +69,9 @@ public:
             return;
 
         const auto scale = 1.0f / (float) numChannels;
+        // A copy the compiler may keep in registers through the block: the members could,
+        // for all it knows, share memory with the samples.
+        auto now = state;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -77,17 +80,20 @@ public:
             for (int channel = 0; channel < numChannels; ++channel)
                 sum += channels[channel][i];
 
-            if (step (sum * scale))
+            if (stepWith (now, sum * scale))
                 onKick (i);
         }
+
+        state = now;
     }
 
     // One sample; true when it is a kick.
-    bool step (float sample) noexcept;
+    bool step (float sample) noexcept { return stepWith (state, sample); }
 
 private:
-    // Long enough for the growth window at 192 kHz.
+    // Long enough for the growth window at 192 kHz; a power of two.
     static constexpr int historyLength = 1024;
+    static_assert ((historyLength & (historyLength - 1)) == 0);
 
     // Direct form II transposed, in double precision: at high sample rates an 80 Hz
     // section's poles sit too close to the unit circle for floats.
@@ -109,48 +115,97 @@ private:
         void reset() noexcept { z1 = z2 = 0.0; }
     };
 
-    double sampleRate = 44100.0;
-    Biquad bandFloor, bandCeiling, hissFilter, subFilter;
-
     // A peak held for a while before it decays.
     struct HeldPeak
     {
         float level = 0.0f;
         int heldFor = 0;
 
+        // Without branches: a peak's rises and falls follow the signal, which no branch
+        // predictor foresees.
         void follow (float magnitude, int holdSamples, float release) noexcept
         {
-            if (magnitude >= level)
-            {
-                level = magnitude;
-                heldFor = holdSamples;
-            }
-            else if (heldFor > 0)
-            {
-                --heldFor;
-            }
-            else
-            {
-                level *= release;
-            }
+            const auto rising = magnitude >= level;
+            const auto holding = heldFor > 0;
+            level = rising ? magnitude : (holding ? level : level * release);
+            heldFor = rising ? holdSamples : (holding ? heldFor - 1 : heldFor);
         }
     };
 
-    HeldPeak band, sub, recentSwing;
+    // Everything a sample moves on.
+    struct State
+    {
+        Biquad bandFloor, bandCeiling, hissFilter, subFilter;
+        HeldPeak band, sub, recentSwing;
+        float hissLevel = 0.0f;
+        float hissPower = 0.0f; // the hiss's mean square
+        double smoothed = 0.0;  // the smoothed waveform
+        int historyIndex = 0, sinceKick = 0;
+    };
+
+    inline bool stepWith (State& s, float sample) noexcept;
+
+    double sampleRate = 44100.0;
+    State state;
     float release = 0.0f;
     int holdSamples = 1;
-    float hissLevel = 0.0f, hissRelease = 0.0f;
-
-    // The smoothed waveform, and the hiss's mean square.
-    double smoothed = 0.0, smoothing = 0.0;
-    float hissPower = 0.0f, hissAveraging = 0.0f, recentSwingRelease = 0.0f;
+    float hissRelease = 0.0f;
+    double smoothing = 0.0;
+    float hissAveraging = 0.0f, recentSwingRelease = 0.0f;
     int recentSwingHold = 1;
 
     // The band's and the whole low band's held levels, the smoothed waveform and its
     // swings, of the last samples.
     std::array<float, historyLength> bandHistory {}, subHistory {}, smoothedHistory {}, swingHistory {};
-    int historyIndex = 0, riseWindow = 1, growthWindow = 1, subRiseWindow = 1, onsetWindow = 1;
+    int riseWindow = 1, growthWindow = 1, subRiseWindow = 1, onsetWindow = 1;
 
     float threshold = 0.063f;
-    int holdOffSamples = 4410, sinceKick = 0;
+    int holdOffSamples = 4410;
 };
+
+inline bool KickDetector::stepWith (State& s, float sample) noexcept
+{
+    if (! std::isfinite (sample))
+        sample = 0.0f;
+
+    const auto highs = (float) s.hissFilter.process (sample);
+    const auto hiss = std::abs (highs);
+    s.hissLevel = hiss > s.hissLevel ? hiss : s.hissLevel * hissRelease;
+    s.hissPower += hissAveraging * (highs * highs - s.hissPower);
+    s.smoothed += smoothing * ((double) sample - s.smoothed);
+    s.band.follow ((float) std::abs (s.bandCeiling.process (s.bandFloor.process (sample))), holdSamples, release);
+    s.sub.follow ((float) std::abs (s.subFilter.process (sample)), holdSamples, release);
+
+    // historyLength is a power of two: a mask wraps the index.
+    const auto ago = [index = (unsigned) s.historyIndex] (const auto& history, int samples) {
+        return history[(index - (unsigned) samples) & (unsigned) (historyLength - 1)];
+    };
+    const auto now = (float) s.smoothed;
+    const auto swing = std::abs (now - ago (smoothedHistory, onsetWindow));
+    s.recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
+
+    // Every test worked out, none skipped: branches on them would be mispredicted.
+    const auto onset = (swing > onsetSwingOverThreshold * threshold) & (swing > onsetSwingOverRecent * s.recentSwing.level)
+                       & (swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * s.hissPower) & (swing > s.hissLevel)
+                       & (std::abs (now) > 0.5f * swing);
+    const auto burst = (s.band.level - ago (bandHistory, riseWindow) > threshold) & (s.band.level > growthRatio * ago (bandHistory, growthWindow))
+                       & (s.band.level > s.hissLevel);
+    const auto subKick = (s.sub.level > subRiseFactor * threshold) & (ago (subHistory, subRiseWindow) < threshold)
+                         & (s.sub.level > subOverHiss * s.hissLevel);
+    bandHistory[(size_t) s.historyIndex] = s.band.level;
+    subHistory[(size_t) s.historyIndex] = s.sub.level;
+    smoothedHistory[(size_t) s.historyIndex] = now;
+    swingHistory[(size_t) s.historyIndex] = swing;
+    s.historyIndex = (s.historyIndex + 1) & (historyLength - 1);
+
+    if (s.sinceKick < holdOffSamples)
+        ++s.sinceKick;
+
+    if (s.sinceKick >= holdOffSamples && (onset | burst | subKick))
+    {
+        s.sinceKick = 0;
+        return true;
+    }
+
+    return false;
+}
