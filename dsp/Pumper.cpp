@@ -412,8 +412,8 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
         offsetSmoothed.setCurrentAndTargetValue (offsetSmoothed.getTargetValue());
 
     const auto clockBlock = advanceClock (numSamples, hostBpm);
-    renderGains (numSamples, clockBlock);
-    applyGains (block, numSamples);
+    if (! renderGains (numSamples, clockBlock, block))
+        applyGains (block, numSamples);
     lastGain = lastTempoGain (numSamples);
 }
 
@@ -642,7 +642,7 @@ inline float Pumper::Relock::follow (float target) noexcept
     return out;
 }
 
-void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
+bool Pumper::renderGains (int numSamples, const ClockBlock& clockBlock, const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto runningStride = strideFor (runningSource, lfo.period);
     const auto incomingStride = strideFor (pendingSource, lfo.pendingPeriod);
@@ -673,7 +673,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
         for (auto* relock : { &runningRelock, &incomingRelock })
             relock->rest (lfo.sampleRate);
 
-        return;
+        return false;
     }
 
     const auto shape = lfo.readShape();
@@ -836,6 +836,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     // Copies, so that the compiler may keep them in registers: the gains written below are
     // floats that could, for all it knows, overlap the members.
     auto runningFollower = runningRelock;
+    auto appliedHere = false;
     auto incomingFollower = incomingRelock;
 
     if (changePending)
@@ -860,8 +861,24 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
     }
     else
     {
+        // A stereo pair is shaped on both sides, anything else on its first channel only
+        // (as applyGains() does).
+        const auto numChannels = (int) block.getNumChannels();
+        auto* first = block.getChannelPointer (0);
+        auto* second = block.getChannelPointer (numChannels == 2 ? 1 : 0);
+        const auto shapesSecond = numChannels == 2;
+
         for (int i = 0; i < numSamples; ++i)
-            runningGains[i] = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
+        {
+            const auto gain = runningFollower.follow (LFO::gainFor (runningTargets[i], running, depths[i], smoothed));
+            runningGains[i] = gain;
+            first[i] *= gain;
+
+            if (shapesSecond)
+                second[i] *= gain;
+        }
+
+        appliedHere = true;
     }
 
     runningFollower.foldSteps (runningCycleSamples);
@@ -888,6 +905,7 @@ void Pumper::renderGains (int numSamples, const ClockBlock& clockBlock) noexcept
 
     lfo.position = toInt (runningPosition);
     lfo.pendingPosition = toInt (incomingPosition);
+    return appliedHere;
 }
 
 void Pumper::applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept

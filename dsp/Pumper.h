@@ -205,7 +205,9 @@ private:
     // write the gains, multiply the block by them.
     void updateCycles (bool sync, double hostBpm) noexcept;
     ClockBlock advanceClock (int numSamples, double hostBpm) noexcept;
-    void renderGains (int numSamples, const ClockBlock& clockBlock) noexcept;
+    // Multiplies `block` by the gains itself where it can do so in the loop that makes
+    // them (true then), which waits on each sample's previous gain anyway.
+    bool renderGains (int numSamples, const ClockBlock& clockBlock, const juce::dsp::AudioBlock<float>& block) noexcept;
     double noteBeatsOf (const PeriodSource& source) const noexcept;
     bool followsClock (const PeriodSource& source) const noexcept;
     void applyGains (const juce::dsp::AudioBlock<float>& block, int numSamples) noexcept;
