@@ -1,10 +1,15 @@
 #include "dsp/BandCompressor.h"
 
+#include <cstdint>
+#include <cstring>
+
 void BandCompressor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
     expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
     envelopes.resize (juce::jmax ((size_t) 1, (size_t) spec.numChannels));
+    pieceLength = (int) juce::jmax<juce::uint32> (1, spec.maximumBlockSize);
+    envelopeValues.resize (envelopes.size() * (size_t) pieceLength);
     madeFor = unset; // the coefficients were for the old rate
     reset();
 }
@@ -48,27 +53,45 @@ void BandCompressor::compress (float* const* channels, int numChannels, int numS
 {
     numChannels = juce::jmin (numChannels, (int) envelopes.size());
 
-    // Two channels at a time in one loop: each envelope is a chain of dependent steps, and
-    // two independent chains side by side take hardly longer than one.
-    for (int channel = 0; channel < numChannels; channel += 2)
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        if (channel + 1 < numChannels)
-            compressChannels<noteGains, 2> (channels + channel, envelopes.data() + channel, numSamples, lowestGains);
-        else
-            compressChannels<noteGains, 1> (channels + channel, envelopes.data() + channel, numSamples, lowestGains);
+        const auto length = juce::jmin (pieceLength, numSamples - start);
+        float* piece[2];
+
+        // Two channels at a time in one loop: each envelope is a chain of dependent steps,
+        // and two independent chains side by side take hardly longer than one.
+        for (int channel = 0; channel < numChannels; channel += 2)
+        {
+            const auto pair = juce::jmin (2, numChannels - channel);
+
+            for (int c = 0; c < pair; ++c)
+                piece[c] = channels[channel + c] + start;
+
+            if (pair == 2)
+                followEnvelopes<2> (piece, envelopes.data() + channel, length);
+            else
+                followEnvelopes<1> (piece, envelopes.data() + channel, length);
+
+            for (int c = 0; c < pair; ++c)
+                applyGains (piece[c], envelopeValues.data() + (size_t) c * (size_t) pieceLength, length,
+                            noteGains ? lowestGains + start : nullptr);
+        }
     }
 }
 
-template <bool noteGains, std::size_t count>
-void BandCompressor::compressChannels (float* const* channels, float* envelopeStates, int numSamples, float* lowestGains) const noexcept
+template <std::size_t count>
+void BandCompressor::followEnvelopes (float* const* channels, float* envelopeStates, int numSamples) noexcept
 {
-    const auto exponent = ratioInverse - 1.0f;
-    float* samples[count];
+    const auto attack = attackCoefficient, release = releaseCoefficient;
+    const auto attackRest = 1.0f - attack, releaseRest = 1.0f - release;
+    const float* samples[count];
+    float* out[count];
     float envelope[count];
 
     for (std::size_t c = 0; c < count; ++c)
     {
         samples[c] = channels[c];
+        out[c] = envelopeValues.data() + c * (size_t) pieceLength;
         envelope[c] = envelopeStates[c];
     }
 
@@ -76,16 +99,11 @@ void BandCompressor::compressChannels (float* const* channels, float* envelopeSt
     {
         for (std::size_t c = 0; c < count; ++c)
         {
-            const auto input = samples[c][i];
-            const auto magnitude = std::abs (input);
-            const auto coefficient = magnitude > envelope[c] ? attackCoefficient : releaseCoefficient;
-            envelope[c] = magnitude + coefficient * (envelope[c] - magnitude);
-
-            const auto gain = envelope[c] < threshold ? 1.0f : std::pow (envelope[c] * thresholdInverse, exponent);
-            samples[c][i] = gain * input;
-
-            if constexpr (noteGains)
-                lowestGains[i] = gain < lowestGains[i] ? gain : lowestGains[i];
+            const auto magnitude = std::abs (samples[c][i]);
+            const auto attacked = attackRest * magnitude + attack * envelope[c];
+            const auto released = releaseRest * magnitude + release * envelope[c];
+            envelope[c] = magnitude > envelope[c] ? attacked : released;
+            out[c][i] = envelope[c];
         }
     }
 
@@ -93,4 +111,90 @@ void BandCompressor::compressChannels (float* const* channels, float* envelopeSt
     // band for good: the next block starts afresh instead.
     for (std::size_t c = 0; c < count; ++c)
         envelopeStates[c] = std::isfinite (envelope[c]) ? envelope[c] : 0.0f;
+}
+
+namespace
+{
+using Quad = float __attribute__ ((vector_size (16)));
+using QuadInt = std::int32_t __attribute__ ((vector_size (16)));
+
+// log2 of x >= 1 (finite): x = 2^e m with m in [sqrt 1/2, sqrt 2), ln m = 2 atanh s with
+// s = (m - 1) / (m + 1), |s| < 0.172, as a series to s^9.
+Quad log2Of (Quad x) noexcept
+{
+    const auto bits = (QuadInt) x;
+    auto exponent = ((bits >> 23) & 0xff) - 127;
+    auto mantissa = (Quad) ((bits & 0x007fffff) | 0x3f800000);
+    const auto high = mantissa > 1.41421356f;
+    mantissa = high ? mantissa * 0.5f : mantissa;
+    exponent = high ? exponent + 1 : exponent;
+
+    const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    const auto s2 = s * s;
+    const auto series = 1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f))));
+    return __builtin_convertvector (exponent, Quad) + (2.0f * 1.44269504f) * s * series;
+}
+
+// 2^y for y <= 0: y = n + f with n whole and |f| <= 1/2, 2^f = e^(f ln 2) to the 7th power.
+Quad exp2Of (Quad y) noexcept
+{
+    const auto rounded = __builtin_convertvector (y + (y < 0.0f ? -0.5f : 0.5f), QuadInt); // to nearest
+    const auto f = (y - __builtin_convertvector (rounded, Quad)) * 0.693147181f;
+    const auto series = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
+    // 2^n as a float's exponent; below the smallest normal, nothing.
+    const auto scale = (Quad) ((rounded + 127) << 23);
+    return rounded > -127 ? series * scale : Quad {};
+}
+} // namespace
+
+void BandCompressor::applyGains (float* samples, const float* envelopesOfSamples, int numSamples, float* lowestGains) const noexcept
+{
+    const auto exponent = ratioInverse - 1.0f;
+    auto gainsAt = [this, exponent] (Quad envelope) {
+        // Over the threshold, the power; an infinite envelope silences (as the power of
+        // infinity would), a NaN one gives NaN (as std::pow would) and the next block
+        // starts afresh; below the threshold, unity.
+        const auto over = envelope >= threshold;
+        const auto finite = envelope <= std::numeric_limits<float>::max();
+        const auto ratio = over && finite ? envelope * thresholdInverse : Quad {} + 1.0f;
+        const auto power = exp2Of (exponent * log2Of (ratio));
+        const auto unity = Quad {} + 1.0f, silence = Quad {}, nan = Quad {} + std::numeric_limits<float>::quiet_NaN();
+        return over ? (finite ? power : silence) : (envelope == envelope ? unity : nan);
+    };
+
+    int i = 0;
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        Quad envelope, input;
+        std::memcpy (&envelope, envelopesOfSamples + i, sizeof (envelope));
+
+        // Mostly the band stays under the threshold: unity, nothing to do.
+        const auto under = envelope < threshold;
+
+        if (under[0] && under[1] && under[2] && under[3])
+            continue;
+
+        std::memcpy (&input, samples + i, sizeof (input));
+        const auto gains = gainsAt (envelope);
+        const auto output = gains * input;
+        std::memcpy (samples + i, &output, sizeof (output));
+
+        if (lowestGains != nullptr)
+        {
+            Quad lowest;
+            std::memcpy (&lowest, lowestGains + i, sizeof (lowest));
+            lowest = gains < lowest ? gains : lowest;
+            std::memcpy (lowestGains + i, &lowest, sizeof (lowest));
+        }
+    }
+
+    for (; i < numSamples; ++i)
+    {
+        const auto gain = gainsAt (Quad {} + envelopesOfSamples[i])[0];
+        samples[i] *= gain;
+
+        if (lowestGains != nullptr)
+            lowestGains[i] = gain < lowestGains[i] ? gain : lowestGains[i];
+    }
 }

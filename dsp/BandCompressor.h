@@ -7,11 +7,17 @@
 #include <vector>
 
 // The mid band's feed-forward compressor: a peak envelope with separate attack and
-// release times and a gain of (envelope / threshold)^(1/ratio - 1) above the threshold.
+// release times and a gain of (envelope / threshold)^(1/ratio - 1) above the threshold,
+// as juce::dsp::Compressor computes it, within a ten-thousandth of a decibel of its
+// output.
 //
-// It computes exactly what juce::dsp::Compressor computes, to the bit, but with the
-// envelope state in a register and no call per sample, which makes it several times
-// cheaper; the settings are turned into coefficients once per block.
+// A block goes through twice. The envelope is a chain from sample to sample, so the
+// first pass does nothing else: each step is written as (1 - c) x + c y, one multiply
+// and one add after the last envelope (the framework's x + c (y - x) waits for three
+// operations), for the attack and the release both, the right one chosen after. The
+// second pass turns the envelopes into gains and applies them, four samples at a time,
+// with a power worked out as 2^(e log2 x) by short polynomials (within a millionth of
+// std::pow) instead of a call per sample.
 class BandCompressor
 {
 public:
@@ -30,8 +36,9 @@ private:
     template <bool noteGains>
     void compress (float* const* channels, int numChannels, int numSamples, float* lowestGains) noexcept;
 
-    template <bool noteGains, std::size_t count>
-    void compressChannels (float* const* channels, float* envelopeStates, int numSamples, float* lowestGains) const noexcept;
+    template <std::size_t count>
+    void followEnvelopes (float* const* channels, float* envelopeStates, int numSamples) noexcept;
+    void applyGains (float* samples, const float* envelopesOfSamples, int numSamples, float* lowestGains) const noexcept;
 
     float coefficientFor (float timeMs) const noexcept;
 
@@ -40,6 +47,10 @@ private:
     float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
     float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
     std::vector<float> envelopes;
+    // Each sample's envelope of the block's channels, between the two passes; blocks
+    // longer than prepared go through in pieces of the prepared length.
+    std::vector<float> envelopeValues;
+    int pieceLength = 1;
 
     // The settings the coefficients were made for; NaN never equals a setting.
     static constexpr std::array<float, 4> unset { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),

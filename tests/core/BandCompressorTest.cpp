@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <vector>
 
-// Same bits as the framework's compressor, block after block, while the threshold
-// moves (including amounts that leave the signal untouched) at several rates; every
-// third block also notes the lowest gains for the display, which must not change the
-// output and must be the gains applied.
-TEST (BandCompressor, MatchesTheFrameworkCompressorBitForBit)
+// Within a ten-thousandth of a decibel of the framework's compressor, sample by sample,
+// block after block, while the threshold moves (including amounts that leave the signal
+// untouched, and ones the loud blocks exceed by 50 dB) at several rates; every third
+// block also notes the lowest gains for the display, which must not change the output
+// and must be the gains applied.
+TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibel)
 {
+    const auto tolerance = juce::Decibels::decibelsToGain (0.0001) - 1.0;
+
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (sampleRate);
@@ -44,7 +47,9 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorBitForBit)
 
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < 300; ++i)
-                    ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i)) << "block " << blockIndex << " sample " << i;
+                    ASSERT_LE (std::abs ((double) actual.getSample (channel, i) - (double) expected.getSample (channel, i)),
+                               tolerance * std::abs ((double) expected.getSample (channel, i)))
+                        << "block " << blockIndex << " sample " << i;
 
             for (int i = 0; notingGains && i < 300; ++i)
             {
