@@ -1,6 +1,7 @@
 #include "dsp/GainHistory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -39,14 +40,98 @@ void GainHistory::handOverPending() noexcept
 
 void GainHistory::pushDetails (const Detail* details, int count) noexcept
 {
+    // In columns, a stretch at a time.
+    constexpr int stretch = 64;
+    float input[stretch], output[stretch], compressorGain[stretch], wet[stretch];
+
+    for (int done = 0; done < count; done += stretch)
+    {
+        const auto length = std::min (stretch, count - done);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const auto& detail = details[done + i];
+            input[i] = detail.input;
+            output[i] = detail.output;
+            compressorGain[i] = detail.compressorGain;
+            wet[i] = detail.wet;
+        }
+
+        detailFrom (pushedCount - count + done, DetailColumns { input, output, compressorGain, wet }, length);
+    }
+}
+
+namespace
+{
+using Quad = float __attribute__ ((vector_size (16)));
+
+// Not-a-number and infinity count as silence, as in the meter.
+inline float magnitudeOf (float sample) noexcept
+{
+    const auto m = std::abs (sample);
+    return m <= std::numeric_limits<float>::max() ? m : 0.0f;
+}
+
+// The largest magnitude of values[0..length), at least `atLeast`; four at a time.
+float largestMagnitude (const float* values, int length, float atLeast) noexcept
+{
+    const auto largestFinite = Quad {} + std::numeric_limits<float>::max();
+    Quad largest = Quad {} + atLeast;
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+    {
+        Quad v;
+        std::memcpy (&v, values + i, sizeof (v));
+        auto m = v < 0.0f ? -v : v;
+        m = m <= largestFinite ? m : Quad {};
+        largest = m > largest ? m : largest;
+    }
+
+    auto result = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
+
+    for (; i < length; ++i)
+        result = std::max (result, magnitudeOf (values[i]));
+
+    return result;
+}
+
+// The lowest of values[0..length), at most `atMost`.
+float lowest (const float* values, int length, float atMost) noexcept
+{
+    Quad low = Quad {} + atMost;
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+    {
+        Quad v;
+        std::memcpy (&v, values + i, sizeof (v));
+        low = v < low ? v : low;
+    }
+
+    auto result = std::min (std::min (low[0], low[1]), std::min (low[2], low[3]));
+
+    for (; i < length; ++i)
+        result = values[i] < result ? values[i] : result;
+
+    return result;
+}
+} // namespace
+
+void GainHistory::pushDetails (DetailColumns columns, int count) noexcept
+{
+    // These belong to the last `count` gains pushed.
+    detailFrom (pushedCount - count, columns, count);
+}
+
+void GainHistory::detailFrom (std::int64_t first, DetailColumns columns, int count) noexcept
+{
     if (count <= 0)
         return;
 
-    // These belong to the last `count` gains pushed. Details for samples that already
-    // have theirs (more details than gains) are dropped; a gap (gains pushed without
-    // details) starts a fresh slice where these begin.
-    auto first = pushedCount - count;
-
+    // Details for samples that already have theirs (more details than gains) are
+    // dropped; a gap (gains pushed without details) starts a fresh slice where these
+    // begin.
     if (first < detailedCount)
     {
         const auto alreadyDetailed = detailedCount - first;
@@ -54,7 +139,10 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
         if (alreadyDetailed >= count)
             return;
 
-        details += alreadyDetailed;
+        for (auto* column : { &columns.input, &columns.output, &columns.compressorGain, &columns.wet })
+            if (*column != nullptr)
+                *column += alreadyDetailed;
+
         count -= (int) alreadyDetailed;
         first = detailedCount;
     }
@@ -64,12 +152,6 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
         openSlice = Slice {};
         openSlice.index = first / sliceLength;
     }
-
-    // Not-a-number and infinity count as silence, as in the meter.
-    auto magnitude = [] (float sample) {
-        const auto m = std::abs (sample);
-        return m <= std::numeric_limits<float>::max() ? m : 0.0f;
-    };
 
     // Slice by slice, so the running count is divided once per slice, not per sample.
     auto inSlice = (int) (detailedCount % sliceLength);
@@ -83,30 +165,30 @@ void GainHistory::pushDetails (const Detail* details, int count) noexcept
         }
 
         const auto length = std::min (count - i, sliceLength - inSlice);
+        auto& slice = openSlice;
+        slice.inputPeak = largestMagnitude (columns.input + i, length, slice.inputPeak);
+        slice.outputPeak = largestMagnitude (columns.output + i, length, slice.outputPeak);
 
-        // Gathered in a local, which the compiler may keep in registers: the member could,
-        // for all it knows, overlap the details.
-        auto slice = openSlice;
-
-        // Without branches, so the compiler can vectorise it.
-        for (const auto* detail = details + i; detail < details + i + length; ++detail)
-        {
-            slice.inputPeak = std::max (slice.inputPeak, magnitude (detail->input));
-            slice.outputPeak = std::max (slice.outputPeak, magnitude (detail->output));
-            slice.compressorGain = detail->compressorGain < slice.compressorGain ? detail->compressorGain : slice.compressorGain;
-        }
+        if (columns.compressorGain != nullptr)
+            slice.compressorGain = lowest (columns.compressorGain + i, length, slice.compressorGain);
 
         // The mix is the last one in range (mostly the very last).
-        for (auto* detail = details + i + length; detail-- > details + i;)
+        if (columns.wet == nullptr)
         {
-            if (detail->wet >= 0.0f && detail->wet <= 1.0f)
+            if (columns.wetThroughout >= 0.0f && columns.wetThroughout <= 1.0f)
+                slice.wet = columns.wetThroughout;
+        }
+        else
+        {
+            for (auto* wet = columns.wet + i + length; wet-- > columns.wet + i;)
             {
-                slice.wet = detail->wet;
-                break;
+                if (*wet >= 0.0f && *wet <= 1.0f)
+                {
+                    slice.wet = *wet;
+                    break;
+                }
             }
         }
-
-        openSlice = slice;
 
         i += length;
         detailedCount += length;

@@ -87,6 +87,19 @@ struct GainHistory
 
     void pushDetails (const Detail* details, int count) noexcept;
 
+    // The same as columns of one value per sample, as the processor gathers them while a
+    // block goes through; where a column is null, every sample has the constant beside it.
+    struct DetailColumns
+    {
+        const float* input = nullptr;
+        const float* output = nullptr;
+        const float* compressorGain = nullptr; // null: 1 throughout
+        const float* wet = nullptr;            // null: wetThroughout
+        float wetThroughout = 1.0f;
+    };
+
+    void pushDetails (DetailColumns columns, int count) noexcept;
+
     // Where triggered cycles started, as sample numbers of the running count the gains
     // are pushed in, for the display's marks. A small ring of its own beside the gains,
     // read without the lock: the writer stores the mark, then publishes the count. A
@@ -198,6 +211,8 @@ private:
     void park (float gain) noexcept;
     void handOverPending() noexcept;
 
+    // Details of the samples from `first` (of the running count) on.
+    void detailFrom (std::int64_t first, DetailColumns columns, int count) noexcept;
     void finishSlice() noexcept;
     void handOverPendingSlices() noexcept;
 

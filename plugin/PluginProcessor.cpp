@@ -166,8 +166,7 @@ void BrevantAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     for (auto* buffer : { &bandBuffers[0], &bandBuffers[1], &bandBuffers[2], &dryInput, &unprocessedMid, &uncompressedMid })
         buffer->setSize ((int) numChannels, (int) spec.maximumBlockSize);
 
-    displayDetails.resize (spec.maximumBlockSize);
-    compressorGains.resize (spec.maximumBlockSize);
+    displayDetails.ensureSize ((int) spec.maximumBlockSize);
 
     powerFade.prepare (sampleRate);
     compressorFade.prepare (sampleRate);
@@ -236,21 +235,15 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     collectTriggers (buffer, midi, numSamples);
     listenForAlignment (buffer, numSamples);
 
-    // Grows only for a block larger than prepared.
-    if ((int) displayDetails.size() < numSamples)
-    {
-        displayDetails.resize ((size_t) numSamples);
-        compressorGains.resize ((size_t) numSamples);
-    }
-
-    std::fill_n (displayDetails.begin(), numSamples, GainHistory::Detail {});
+    displayDetails.ensureSize (numSamples); // grows only for a block larger than prepared
+    displayDetails.compressorNoted = displayDetails.wetNoted = false;
 
     if (! followPowerSwitch())
     {
         // What is heard now is the input itself: the display shows unity gain.
         pumper.history.pushRepeated (1.0f, numSamples);
-        noteMagnitudes (buffer, numChannels, numSamples, DetailSide::input);
-        noteMagnitudes (buffer, numChannels, numSamples, DetailSide::output);
+        noteMagnitudes (buffer, numChannels, numSamples, displayDetails.input.data());
+        std::copy_n (displayDetails.input.data(), numSamples, displayDetails.output.data());
         pushDetails (numSamples);
         return;
     }
@@ -289,7 +282,7 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (! powerFade.isSteady())
         copyInto (dryInput, buffer.getArrayOfReadPointers(), numChannels, numSamples);
 
-    noteMagnitudes (buffer, numChannels, numSamples, DetailSide::input);
+    noteMagnitudes (buffer, numChannels, numSamples, displayDetails.input.data());
     loudnessMatch.measureReference (buffer.getArrayOfReadPointers(), numChannels, numSamples);
     splitIntoBands (buffer, numChannels, numSamples);
     processMidBand (numChannels, numSamples);
@@ -305,15 +298,20 @@ void BrevantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // Switching on or off, the band's gain moves between the processed one and unity.
     if (! powerFade.isSteady())
+    {
+        if (! std::exchange (displayDetails.wetNoted, true))
+            std::fill_n (displayDetails.wet.begin(), numSamples, 1.0f);
+
         for (int i = 0; i < numSamples; ++i)
-            displayDetails[(size_t) i].wet *= powerFade.weightAfter (i + 1);
+            displayDetails.wet[(size_t) i] *= powerFade.weightAfter (i + 1);
+    }
 
     powerFade.blend (buffer.getArrayOfWritePointers(), dryInput.getArrayOfReadPointers(), numChannels, numSamples);
 
     // After the gain and the power switch's fade: the meter sits beside the gain knob and
     // must show what is heard.
     meterOutput (buffer, numChannels, numSamples);
-    noteMagnitudes (buffer, numChannels, numSamples, DetailSide::output);
+    noteMagnitudes (buffer, numChannels, numSamples, displayDetails.output.data());
     pushDetails (numSamples);
 }
 
@@ -388,24 +386,35 @@ void BrevantAudioProcessor::listenForAlignment (const juce::AudioBuffer<float>& 
     alignListener.process (sideChain.data(), numSideChannels, input.data(), juce::jmax (0, numInputs), numSamples, ppqPosition, bpm, isPlaying);
 }
 
-void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept
+void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float* into) noexcept
 {
-    auto field = side == DetailSide::input ? &GainHistory::Detail::input : &GainHistory::Detail::output;
+    if (numChannels <= 0)
+    {
+        std::fill_n (into, numSamples, 0.0f);
+        return;
+    }
 
-    // Starts from the 0 every entry is set to at the start of the block. A stereo pair
-    // in one pass over the details.
+    // The first channel (or stereo pair) sets each value, the rest can only raise it.
     int channel = 0;
 
-    for (; channel + 2 <= numChannels; channel += 2)
+    if (numChannels >= 2)
     {
-        const auto* left = buffer.getReadPointer (channel);
-        const auto* right = buffer.getReadPointer (channel + 1);
+        const auto* left = buffer.getReadPointer (0);
+        const auto* right = buffer.getReadPointer (1);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            auto& largest = displayDetails[(size_t) i].*field;
-            largest = juce::jmax (juce::jmax (largest, std::abs (left[i])), std::abs (right[i]));
-        }
+            into[i] = juce::jmax (std::abs (left[i]), std::abs (right[i]));
+
+        channel = 2;
+    }
+    else
+    {
+        const auto* samples = buffer.getReadPointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+            into[i] = std::abs (samples[i]);
+
+        channel = 1;
     }
 
     for (; channel < numChannels; ++channel)
@@ -413,16 +422,25 @@ void BrevantAudioProcessor::noteMagnitudes (const juce::AudioBuffer<float>& buff
         const auto* samples = buffer.getReadPointer (channel);
 
         for (int i = 0; i < numSamples; ++i)
-        {
-            auto& largest = displayDetails[(size_t) i].*field;
-            largest = juce::jmax (largest, std::abs (samples[i]));
-        }
+            into[i] = juce::jmax (into[i], std::abs (samples[i]));
     }
+}
+
+void BrevantAudioProcessor::DisplayDetails::ensureSize (int numSamples)
+{
+    if ((int) input.size() < numSamples)
+        for (auto* column : { &input, &output, &compressorGain, &wet })
+            column->resize ((size_t) numSamples);
+}
+
+GainHistory::DetailColumns BrevantAudioProcessor::DisplayDetails::columns() const noexcept
+{
+    return { input.data(), output.data(), compressorNoted ? compressorGain.data() : nullptr, wetNoted ? wet.data() : nullptr, 1.0f };
 }
 
 void BrevantAudioProcessor::pushDetails (int numSamples) noexcept
 {
-    pumper.history.pushDetails (displayDetails.data(), numSamples);
+    pumper.history.pushDetails (displayDetails.columns(), numSamples);
 }
 
 bool BrevantAudioProcessor::followPowerSwitch()
@@ -518,10 +536,12 @@ void BrevantAudioProcessor::processMidBand (int numChannels, int numSamples)
 
     const auto* const* unprocessed = unprocessedMid.getArrayOfReadPointers();
 
+    displayDetails.wetNoted = true;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto wet = mixAmount.getNextValue();
-        displayDetails[(size_t) i].wet = wet;
+        displayDetails.wet[(size_t) i] = wet;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -545,24 +565,22 @@ void BrevantAudioProcessor::compressMidBand (int numChannels, int numSamples)
         return;
 
     auto* const* mid = bandBuffers[1].getArrayOfWritePointers();
-    std::fill_n (compressorGains.begin(), numSamples, 1.0f);
+    auto* gains = displayDetails.compressorGain.data();
+    std::fill_n (gains, numSamples, 1.0f);
+    displayDetails.compressorNoted = true;
 
     if (compressorFade.isSteady())
     {
-        compressor.process (mid, numChannels, numSamples, compressorGains.data());
-
-        for (int i = 0; i < numSamples; ++i)
-            displayDetails[(size_t) i].compressorGain = compressorGains[(size_t) i];
-
+        compressor.process (mid, numChannels, numSamples, gains);
         return;
     }
 
     copyInto (uncompressedMid, mid, numChannels, numSamples);
-    compressor.process (mid, numChannels, numSamples, compressorGains.data());
+    compressor.process (mid, numChannels, numSamples, gains);
 
     // On the ramp the band hears the compressor's gain only in part.
     for (int i = 0; i < numSamples; ++i)
-        displayDetails[(size_t) i].compressorGain = 1.0f + compressorFade.weightAfter (i + 1) * (compressorGains[(size_t) i] - 1.0f);
+        gains[i] = 1.0f + compressorFade.weightAfter (i + 1) * (gains[i] - 1.0f);
 
     compressorFade.blend (mid, uncompressedMid.getArrayOfReadPointers(), numChannels, numSamples);
 }

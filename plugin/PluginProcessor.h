@@ -126,10 +126,9 @@ private:
     void processMidBand (int numChannels, int numSamples);
     void compressMidBand (int numChannels, int numSamples);
     void sumBands (juce::AudioBuffer<float>& buffer, int numSamples);
-    // The display's record of the block beside the pump's gains: `input` or `output` is
-    // set to the largest magnitude of each sample over the channels.
-    enum class DetailSide { input, output };
-    void noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, DetailSide side) noexcept;
+    // The display's record of the block beside the pump's gains: `into` gets the largest
+    // magnitude of each sample over the channels.
+    static void noteMagnitudes (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, float* into) noexcept;
     void pushDetails (int numSamples) noexcept;
     // Steps the level followers over the channels the block processed (a mono instance
     // handed more channels has one: the others were left as they came).
@@ -190,10 +189,20 @@ private:
     // side) and before the compressor (what its switch fades to and from).
     juce::AudioBuffer<float> dryInput, unprocessedMid, uncompressedMid;
 
-    // What the display draws with the gains, one entry per sample of the block, and the
-    // compressor's gains on their way there.
-    std::vector<GainHistory::Detail> displayDetails;
-    std::vector<float> compressorGains;
+    // What the display draws with the gains, one value per sample of the block in each
+    // column: the largest magnitudes going in and coming out, the compressor's gain (only
+    // while it works) and the share of the processed band (only while the mix or the
+    // power switch moves it, 1 otherwise).
+    struct DisplayDetails
+    {
+        std::vector<float> input, output, compressorGain, wet;
+        bool compressorNoted = false, wetNoted = false;
+
+        void ensureSize (int numSamples);
+        GainHistory::DetailColumns columns() const noexcept;
+    };
+
+    DisplayDetails displayDetails;
 
     // Where the crossovers are on their way to the parameters' values.
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> lowMidCutoff { 20.0f }, midHighCutoff { 20000.0f };
