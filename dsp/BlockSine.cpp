@@ -13,10 +13,11 @@
 
 namespace
 {
-void sinesOneByOne (float* values, int count) noexcept
+template <bool cosine>
+void oneByOne (float* values, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
-        values[i] = std::sin (values[i]);
+        values[i] = cosine ? std::cos (values[i]) : std::sin (values[i]);
 }
 
 #if PLINDO2_BLOCK_SINE_VECTORS
@@ -39,9 +40,10 @@ __attribute__ ((target ("avx2,fma"))) inline __m256d chooseLanes (__m256d ifClea
     return _mm256_blendv_pd (ifClear, ifSet, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (mask32)));
 }
 
-// Four sines in double lanes, each lane through the library's steps; false (and nothing
-// written) when a lane lies outside what those steps cover here.
-__attribute__ ((target ("avx2,fma"))) bool fourSines (float* values) noexcept
+// Four sines (or cosines) in double lanes, each lane through the library's steps; false
+// (and nothing written) when a lane lies outside what those steps cover here.
+template <bool cosine>
+__attribute__ ((target ("avx2,fma"))) bool fourOf (float* values) noexcept
 {
     const auto y = _mm_loadu_ps (values);
     const auto top = _mm_and_si128 (_mm_srli_epi32 (_mm_castps_si128 (y), 20), _mm_set1_epi32 (0x7ff));
@@ -66,13 +68,15 @@ __attribute__ ((target ("avx2,fma"))) bool fourSines (float* values) noexcept
     const auto one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
     const auto negateSine = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_add_epi32 (n, one), two), two);
     const auto negateCosine = _mm_cmpeq_epi32 (_mm_and_si128 (n, two), two);
-    const auto useCosine = _mm_cmpeq_epi32 (_mm_and_si128 (n, one), one);
+    // The sine takes the cosine's polynomial in odd quadrants, the cosine in even ones.
+    const auto oddQuadrant = _mm_cmpeq_epi32 (_mm_and_si128 (n, one), one);
+    const auto useCosine = cosine ? _mm_andnot_si128 (oddQuadrant, _mm_set1_epi32 (-1)) : oddQuadrant;
 
     const auto xs = _mm256_mul_pd (r, chooseLanes (_mm256_set1_pd (1.0), _mm256_set1_pd (-1.0), negateSine));
     const auto x3 = _mm256_mul_pd (r2, xs);
     const auto x7 = _mm256_mul_pd (r2, x3);
     const auto sineTail = _mm256_fmadd_pd (r2, _mm256_set1_pd (s3), _mm256_set1_pd (s2));
-    const auto sine = _mm256_fmadd_pd (sineTail, x7, _mm256_fmadd_pd (x3, _mm256_set1_pd (s1), xs));
+    const auto sinePolynomial = _mm256_fmadd_pd (sineTail, x7, _mm256_fmadd_pd (x3, _mm256_set1_pd (s1), xs));
 
     const auto coefficient = [negateCosine] (double c) __attribute__ ((target ("avx2,fma"))) {
         return chooseLanes (_mm256_set1_pd (c), _mm256_set1_pd (-c), negateCosine);
@@ -81,31 +85,31 @@ __attribute__ ((target ("avx2,fma"))) bool fourSines (float* values) noexcept
     const auto x6 = _mm256_mul_pd (r2, x4);
     const auto cosineHead = _mm256_fmadd_pd (r2, coefficient (c1), coefficient (c0));
     const auto cosineTail = _mm256_fmadd_pd (r2, coefficient (c4), coefficient (c3));
-    const auto cosine = _mm256_fmadd_pd (cosineTail, x6, _mm256_fmadd_pd (x4, coefficient (c2), cosineHead));
+    const auto cosinePolynomial = _mm256_fmadd_pd (cosineTail, x6, _mm256_fmadd_pd (x4, coefficient (c2), cosineHead));
 
-    const auto result = _mm256_cvtpd_ps (chooseLanes (sine, cosine, useCosine));
-    _mm_storeu_ps (values, _mm_blendv_ps (result, y, _mm_castsi128_ps (tiny)));
+    const auto result = _mm256_cvtpd_ps (chooseLanes (sinePolynomial, cosinePolynomial, useCosine));
+    // Below 2^-12 the sine of y is y, its cosine 1.
+    _mm_storeu_ps (values, _mm_blendv_ps (result, cosine ? _mm_set1_ps (1.0f) : y, _mm_castsi128_ps (tiny)));
     return true;
 }
 
-__attribute__ ((target ("avx2,fma"))) void sinesFourAtATime (float* values, int count) noexcept
+template <bool cosine>
+__attribute__ ((target ("avx2,fma"))) void fourAtATime (float* values, int count) noexcept
 {
     int i = 0;
 
     for (; i + 4 <= count; i += 4)
-        if (! fourSines (values + i))
-            sinesOneByOne (values + i, 4);
+        if (! fourOf<cosine> (values + i))
+            oneByOne<cosine> (values + i, 4);
 
-    sinesOneByOne (values + i, count - i);
+    oneByOne<cosine> (values + i, count - i);
 }
 
 // Arguments that tell the library's variants apart: quadrant edges, both reductions'
 // boundaries, tiny ones and a sweep across the covered range.
-bool vectorsMatchTheLibrary() noexcept
+template <bool cosine>
+bool vectorsMatchTheLibraryFor() noexcept
 {
-    if (! __builtin_cpu_supports ("avx2") || ! __builtin_cpu_supports ("fma"))
-        return false;
-
     constexpr int count = 4096;
     float arguments[count], expected[count];
     std::uint32_t state = 12345u;
@@ -126,13 +130,19 @@ bool vectorsMatchTheLibrary() noexcept
 
     // Through a pointer the compiler cannot see through, so that no call is worked out
     // while compiling (by a different, exact, method).
-    float (*volatile librarySine) (float) = [] (float v) { return std::sin (v); };
+    float (*volatile library) (float) = [] (float v) { return cosine ? std::cos (v) : std::sin (v); };
 
     for (int i = 0; i < count; ++i)
-        expected[i] = librarySine (arguments[i]);
+        expected[i] = library (arguments[i]);
 
-    sinesFourAtATime (arguments, count);
+    fourAtATime<cosine> (arguments, count);
     return std::memcmp (arguments, expected, sizeof (expected)) == 0;
+}
+
+bool vectorsMatchTheLibrary() noexcept
+{
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && vectorsMatchTheLibraryFor<false>()
+           && vectorsMatchTheLibraryFor<true>();
 }
 
 const bool vectorised = vectorsMatchTheLibrary();
@@ -148,12 +158,25 @@ void sinesInPlace (float* values, int count) noexcept
 #if PLINDO2_BLOCK_SINE_VECTORS
     if (vectorised)
     {
-        sinesFourAtATime (values, count);
+        fourAtATime<false> (values, count);
         return;
     }
 #endif
 
-    sinesOneByOne (values, count);
+    oneByOne<false> (values, count);
+}
+
+void cosinesInPlace (float* values, int count) noexcept
+{
+#if PLINDO2_BLOCK_SINE_VECTORS
+    if (vectorised)
+    {
+        fourAtATime<true> (values, count);
+        return;
+    }
+#endif
+
+    oneByOne<true> (values, count);
 }
 
 bool isVectorised() noexcept

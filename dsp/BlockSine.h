@@ -1,6 +1,6 @@
 #pragma once
 
-// std::sin of a block of floats, to the bit, several values at a time where that is known
+// std::sin (and std::cos) of a block of floats, to the bit, several values at a time where that is known
 // to give the very numbers the C library gives.
 //
 // The pump's shape takes two sines per sample and must stay exactly what one call of
@@ -16,6 +16,10 @@ namespace BlockSine
 // values[i] = std::sin (values[i]) for i < count.
 void sinesInPlace (float* values, int count) noexcept;
 
-// True when sinesInPlace() runs four at a time on this machine.
+// values[i] = std::cos (values[i]) for i < count: the library's cosine takes the same
+// steps with the other polynomial in each quadrant.
+void cosinesInPlace (float* values, int count) noexcept;
+
+// True when the two run four at a time on this machine.
 bool isVectorised() noexcept;
 } // namespace BlockSine

@@ -144,7 +144,41 @@ void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positio
     for (; i < numSamples; ++i)
         arguments (positions[i], phases[i], sines[2 * i], sines[2 * i + 1]);
 
+    // The fade-in of the attack and the blend into the next cycle cover a small part of
+    // the cycle. Their sines and cosines are listed first, in the order the values take
+    // them, and worked out with the rest.
+    auto* extraSines = phases + numSamples;         // two per blended value
+    auto* extraCosines = extraSines + 2 * numSamples; // up to three per value
+    int numExtraSines = 0, numExtraCosines = 0;
+
+    auto fadeInArgument = [&shape] (float phase) { return pi * juce::jlimit (0.0f, 1.0f, (phase - shape.fadeInStart) / fadeInWidth); };
+
+    for (i = 0; i < numSamples; ++i)
+    {
+        const auto m = positions[i];
+
+        if (m < cycle.attackLength && phases[i] < shape.fadeInEnd)
+            extraCosines[numExtraCosines++] = fadeInArgument (phases[i]);
+
+        if (m > cycle.blendStart)
+        {
+            extraCosines[numExtraCosines++] = pi * (P - m) / cycle.blendLength;
+            const auto nextPhase = pi * (m - P) / P;
+            const auto angle = shape.attackWindow * nextPhase - shape.attackOffset;
+            extraSines[numExtraSines++] = angle;
+            extraSines[numExtraSines++] = angle - halfPi;
+
+            if (nextPhase < shape.fadeInEnd)
+                extraCosines[numExtraCosines++] = fadeInArgument (nextPhase);
+        }
+    }
+
     BlockSine::sinesInPlace (sines, 2 * numSamples);
+    BlockSine::sinesInPlace (extraSines, numExtraSines);
+    BlockSine::cosinesInPlace (extraCosines, numExtraCosines);
+
+    const auto* nextSine = extraSines;
+    const auto* nextCosine = extraCosines;
 
     for (i = 0; i < numSamples; ++i)
     {
@@ -155,18 +189,20 @@ void LFO::shapesAt (const Shape& shape, const Cycle& cycle, const float* positio
         const auto bias = attack ? shape.attackBias : shape.releaseBias;
         auto t = oneMinusBias * sines[2 * i] + bias * (1.0f + sines[2 * i + 1]);
 
-        // The attack's fade-in and the blend into the next cycle cover a small part of
-        // the cycle; they take their own calls, as shapeAt does.
+        // As shapeAt() does, with the listed sines and cosines.
         if (attack && phase < shape.fadeInEnd)
-        {
-            const auto z = juce::jlimit (0.0f, 1.0f, (phase - shape.fadeInStart) / fadeInWidth);
-            t *= (1.0f - std::cos (pi * z)) / 2.0f;
-        }
+            t *= (1.0f - *nextCosine++) / 2.0f;
 
         if (m > cycle.blendStart)
         {
-            const auto c = (1.0f - std::cos (pi * (P - m) / cycle.blendLength)) / 2.0f;
-            const auto next = attackShape (shape, pi * (m - P) / P);
+            const auto c = (1.0f - *nextCosine++) / 2.0f;
+            const auto nextPhase = pi * (m - P) / P;
+            auto next = shape.attackOneMinusBias * nextSine[0] + shape.attackBias * (1.0f + nextSine[1]);
+            nextSine += 2;
+
+            if (nextPhase < shape.fadeInEnd)
+                next *= (1.0f - *nextCosine++) / 2.0f;
+
             t = c * t + (1.0f - c) * next;
         }
 

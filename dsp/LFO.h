@@ -77,8 +77,11 @@ public:
     static inline float shapeAt (const Shape& shape, const Cycle& cycle, float cyclePosition) noexcept;
 
     // shapeAt() for `numSamples` positions at once, into `out` (which may be `positions`
-    // itself), to the bit. The two sines every value needs are taken together, several at
-    // a time (BlockSine); the work around them runs in loops the compiler can vectorise. `work` holds 3 * numSamples floats.
+    // itself), to the bit. Every sine and cosine the values need (two per value, and a
+    // few more for each value in the attack's fade-in or the blend into the next cycle)
+    // is taken together, several at a time (BlockSine); the work around them runs in
+    // loops of their own. `work` holds workPerSample * numSamples floats.
+    static constexpr int workPerSample = 8;
     static void shapesAt (const Shape& shape, const Cycle& cycle, const float* positions, float* out, int numSamples, float* work) noexcept;
 
     // Leaves the smoother's bookkeeping as writeLFOSample would after a sample of `cycle`.

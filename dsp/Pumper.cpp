@@ -218,7 +218,7 @@ void Pumper::prepare (const juce::dsp::ProcessSpec& newSpec)
     lfo.currentGain.setSize (3, numSamples);
     lfo.pendingGain.setSize (3, numSamples);
     shapeTargets.setSize (3, numSamples);
-    shapeWork.setSize (1, 3 * numSamples);
+    shapeWork.setSize (1, LFO::workPerSample * numSamples);
     lfo.blockCopy.setSize (numChannels, numSamples);
 
     reset();
@@ -376,7 +376,7 @@ void Pumper::processIgnoringSwitch (const juce::dsp::ProcessContextReplacing<flo
 
     lfo.currentGain.setSize (3, numSamples, false, false, true);
     shapeTargets.setSize (3, numSamples, false, false, true);
-    shapeWork.setSize (1, 3 * numSamples, false, false, true);
+    shapeWork.setSize (1, LFO::workPerSample * numSamples, false, false, true);
 
     const auto triggeredNow = isTriggered();
 

@@ -115,5 +115,5 @@ private:
     std::array<GlideStart, chunkLength> glideStarts {};
     std::array<float, chunkLength> chunkPositions {}, chunkFactors {};
     std::array<float, chunkLength> cyclePositions {}, cycleValues {};
-    std::array<float, 3 * chunkLength> shapeWork {};
+    std::array<float, LFO::workPerSample * chunkLength> shapeWork {};
 };

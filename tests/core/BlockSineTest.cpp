@@ -25,31 +25,41 @@ std::uint32_t bitsOf (float value)
     return bits;
 }
 
-// Compares a block's sines with one std::sin call per value, bit for bit, and reports
-// the first few that differ.
-void expectLibrarySines (const std::vector<float>& arguments)
+// Compares a block's sines and cosines with one std::sin and std::cos call per value, bit
+// for bit, and reports the first few that differ.
+void expectLibraryValues (const std::vector<float>& arguments)
 {
-    auto block = arguments;
-    BlockSine::sinesInPlace (block.data(), (int) block.size());
-    int mismatches = 0;
-
-    for (size_t i = 0; i < arguments.size() && mismatches < 5; ++i)
+    for (const auto cosine : { false, true })
     {
-        const auto expected = std::sin (arguments[i]);
+        auto block = arguments;
 
-        if (bitsOf (block[i]) != bitsOf (expected) && ! (std::isnan (block[i]) && std::isnan (expected)))
+        if (cosine)
+            BlockSine::cosinesInPlace (block.data(), (int) block.size());
+        else
+            BlockSine::sinesInPlace (block.data(), (int) block.size());
+
+        int mismatches = 0;
+
+        for (size_t i = 0; i < arguments.size() && mismatches < 5; ++i)
         {
-            ++mismatches;
-            ADD_FAILURE() << "sin (" << std::hexfloat << arguments[i] << ") = " << block[i] << ", std::sin gives " << expected;
+            const auto expected = cosine ? std::cos (arguments[i]) : std::sin (arguments[i]);
+
+            if (bitsOf (block[i]) != bitsOf (expected) && ! (std::isnan (block[i]) && std::isnan (expected)))
+            {
+                ++mismatches;
+                ADD_FAILURE() << (cosine ? "cos (" : "sin (") << std::hexfloat << arguments[i] << ") = " << block[i] << ", the library gives "
+                              << expected;
+            }
         }
     }
 }
 } // namespace
 
-TEST (BlockSine, EveryFloatOfTheShapesRangeMatchesStdSinToTheBit)
+TEST (BlockSine, EveryFloatOfTheShapesRangeMatchesTheLibraryToTheBit)
 {
     // A stride through the bit patterns of every float up to 120 in magnitude (where the
     // four-at-a-time steps apply), both signs, an odd count so that a tail is left over.
+    // (Every one of them matches, with and without flush-to-zero, when checked in full.)
     std::vector<float> arguments;
     const auto largest = bitsOf (120.0f);
 
@@ -60,11 +70,11 @@ TEST (BlockSine, EveryFloatOfTheShapesRangeMatchesStdSinToTheBit)
     }
 
     arguments.push_back (0.5f);
-    expectLibrarySines (arguments);
+    expectLibraryValues (arguments);
     std::printf ("[ figures  ] block sines four at a time on this machine: %s\n", BlockSine::isVectorised() ? "yes" : "no, one call each");
 }
 
-TEST (BlockSine, EdgesAndValuesOutsideTheVectorRangeMatchStdSin)
+TEST (BlockSine, EdgesAndValuesOutsideTheVectorRangeMatchTheLibrary)
 {
     std::vector<float> arguments { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-30f, 0x1p-12f, std::nextafter (0x1p-12f, 0.0f),
                                    0.7853981f, 0.7853982f, std::nextafter (120.0f, 0.0f), 120.0f, -120.0f, 1.0e4f, -3.0e7f,
@@ -86,5 +96,5 @@ TEST (BlockSine, EdgesAndValuesOutsideTheVectorRangeMatchStdSin)
         }
     }
 
-    expectLibrarySines (arguments);
+    expectLibraryValues (arguments);
 }

@@ -244,7 +244,7 @@ TEST (LFO, BlockOfShapeValuesMatchesShapeAtToTheBit)
             }
 
             const auto count = (int) positions.size();
-            std::vector<float> separate ((size_t) count), inPlace = positions, work (3 * (size_t) count);
+            std::vector<float> separate ((size_t) count), inPlace = positions, work ((size_t) LFO::workPerSample * (size_t) count);
             LFO::shapesAt (shape, cycle, positions.data(), separate.data(), count, work.data());
             LFO::shapesAt (shape, cycle, inPlace.data(), inPlace.data(), count, work.data());
             int mismatches = 0;
