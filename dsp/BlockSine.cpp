@@ -24,7 +24,8 @@ void oneByOne (float* values, int count) noexcept
 // The library's constants: 2/pi scaled by 2^24 (a truncated product then holds the
 // quarter turns in its top byte), pi/2, and the two polynomials:
 //   sine    x + s1 x^3 + (s2 + s3 x^2) x^7
-//   cosine  (c0 + c1 x^2) + c2 x^4 + (c3 + c4 x^2) x^6, negated in quadrants 2 and 3
+//   cosine  (c0 + c1 x^2) + c2 x^4 + (c3 + c4 x^2) x^6, with every coefficient negated in
+//           quadrants 2 and 3
 constexpr double quarterTurnsScaled = 0x1.45f306dc9c883p+23;
 constexpr double quarterTurn = 0x1.921fb54442d18p+0;
 constexpr double s1 = -0x1.555545995a603p-3, s2 = 0x1.1107605230bc4p-7, s3 = -0x1.994eb3774cf24p-13;
@@ -64,28 +65,30 @@ __attribute__ ((target ("avx2,fma"))) bool fourOf (float* values) noexcept
     const auto r = chooseLanes (reduced, x, small);
     const auto r2 = _mm256_mul_pd (r, r);
 
-    // Quadrants 1 and 2 negate the sine's argument; 2 and 3 the cosine's coefficients.
+    // Quadrants 1 and 2 negate the sine's argument; 2 and 3 the cosine's coefficients,
+    // which negates its polynomial (exactly, rounding to nearest as every step here does).
     const auto one = _mm_set1_epi32 (1), two = _mm_set1_epi32 (2);
-    const auto negateSine = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_add_epi32 (n, one), two), two);
-    const auto negateCosine = _mm_cmpeq_epi32 (_mm_and_si128 (n, two), two);
+    const auto signBit = _mm256_set1_pd (-0.0);
+    auto signOf = [signBit] (__m128i mask32) __attribute__ ((target ("avx2,fma"))) {
+        return _mm256_and_pd (_mm256_castsi256_pd (_mm256_cvtepi32_epi64 (mask32)), signBit);
+    };
+    const auto sineSign = signOf (_mm_cmpeq_epi32 (_mm_and_si128 (_mm_add_epi32 (n, one), two), two));
+    const auto cosineSign = signOf (_mm_cmpeq_epi32 (_mm_and_si128 (n, two), two));
     // The sine takes the cosine's polynomial in odd quadrants, the cosine in even ones.
     const auto oddQuadrant = _mm_cmpeq_epi32 (_mm_and_si128 (n, one), one);
     const auto useCosine = cosine ? _mm_andnot_si128 (oddQuadrant, _mm_set1_epi32 (-1)) : oddQuadrant;
 
-    const auto xs = _mm256_mul_pd (r, chooseLanes (_mm256_set1_pd (1.0), _mm256_set1_pd (-1.0), negateSine));
+    const auto xs = _mm256_xor_pd (r, sineSign);
     const auto x3 = _mm256_mul_pd (r2, xs);
     const auto x7 = _mm256_mul_pd (r2, x3);
     const auto sineTail = _mm256_fmadd_pd (r2, _mm256_set1_pd (s3), _mm256_set1_pd (s2));
     const auto sinePolynomial = _mm256_fmadd_pd (sineTail, x7, _mm256_fmadd_pd (x3, _mm256_set1_pd (s1), xs));
 
-    const auto coefficient = [negateCosine] (double c) __attribute__ ((target ("avx2,fma"))) {
-        return chooseLanes (_mm256_set1_pd (c), _mm256_set1_pd (-c), negateCosine);
-    };
     const auto x4 = _mm256_mul_pd (r2, r2);
     const auto x6 = _mm256_mul_pd (r2, x4);
-    const auto cosineHead = _mm256_fmadd_pd (r2, coefficient (c1), coefficient (c0));
-    const auto cosineTail = _mm256_fmadd_pd (r2, coefficient (c4), coefficient (c3));
-    const auto cosinePolynomial = _mm256_fmadd_pd (cosineTail, x6, _mm256_fmadd_pd (x4, coefficient (c2), cosineHead));
+    const auto cosineHead = _mm256_fmadd_pd (r2, _mm256_set1_pd (c1), _mm256_set1_pd (c0));
+    const auto cosineTail = _mm256_fmadd_pd (r2, _mm256_set1_pd (c4), _mm256_set1_pd (c3));
+    const auto cosinePolynomial = _mm256_xor_pd (_mm256_fmadd_pd (cosineTail, x6, _mm256_fmadd_pd (x4, _mm256_set1_pd (c2), cosineHead)), cosineSign);
 
     const auto result = _mm256_cvtpd_ps (chooseLanes (sinePolynomial, cosinePolynomial, useCosine));
     // Below 2^-12 the sine of y is y, its cosine 1.

@@ -41,10 +41,8 @@ void KickDetector::prepare (double newSampleRate) noexcept
     sampleRate = newSampleRate > 0.0 && std::isfinite (newSampleRate) ? newSampleRate : 44100.0;
     const auto nyquistSafe = [this] (double hertz) { return juce::jmin (hertz, 0.45 * sampleRate); };
 
-    state.bandFloor = Biquad::highPass (nyquistSafe (bandLowHz), sampleRate);
-    state.bandCeiling = Biquad::lowPass (nyquistSafe (bandHighHz), sampleRate);
-    state.hissFilter = Biquad::highPass (nyquistSafe (hissHz), sampleRate);
-    state.subFilter = Biquad::lowPass (nyquistSafe (subBandHz), sampleRate);
+    state.sections.hissAndFloor.design (Biquad::highPass (nyquistSafe (hissHz), sampleRate), Biquad::highPass (nyquistSafe (bandLowHz), sampleRate));
+    state.sections.ceilingAndSub.design (Biquad::lowPass (nyquistSafe (bandHighHz), sampleRate), Biquad::lowPass (nyquistSafe (subBandHz), sampleRate));
 
     release = (float) std::exp (-1.0 / (releaseSeconds * sampleRate));
     hissRelease = (float) std::exp (-1.0 / (hissReleaseSeconds * sampleRate));
@@ -62,8 +60,7 @@ void KickDetector::prepare (double newSampleRate) noexcept
 
 void KickDetector::reset() noexcept
 {
-    for (auto* filter : { &state.bandFloor, &state.bandCeiling, &state.hissFilter, &state.subFilter })
-        filter->reset();
+    state.sections.reset();
 
     state.band = {};
     state.sub = {};

@@ -115,6 +115,51 @@ private:
         void reset() noexcept { z1 = z2 = 0.0; }
     };
 
+    // The four sections side by side, a lane each, in two pairs the baseline's registers
+    // hold: the hiss's high-pass and the band's floor (high-pass); the band's ceiling
+    // (low-pass) and the whole low band's low-pass. The ceiling takes what the floor gave
+    // the sample before, so the band comes out a sample late (a fiftieth of a
+    // millisecond at 48 kHz) and all four step at once.
+    using Pair = double __attribute__ ((vector_size (16)));
+
+    struct SectionPair
+    {
+        Pair b0 {}, b1 {}, b2 {}, a1 {}, a2 {}, z1 {}, z2 {};
+
+        void design (const Biquad& first, const Biquad& second) noexcept
+        {
+            b0 = Pair { first.b0, second.b0 };
+            b1 = Pair { first.b1, second.b1 };
+            b2 = Pair { first.b2, second.b2 };
+            a1 = Pair { first.a1, second.a1 };
+            a2 = Pair { first.a2, second.a2 };
+        }
+
+        // Each lane as Biquad::process steps it.
+        Pair process (Pair in) noexcept
+        {
+            const auto y = b0 * in + z1;
+            z1 = b1 * in - a1 * y + z2;
+            z2 = b2 * in - a2 * y;
+            return y;
+        }
+
+        void reset() noexcept { z1 = z2 = Pair {}; }
+    };
+
+    struct Sections
+    {
+        SectionPair hissAndFloor, ceilingAndSub;
+        double floorOutput = 0.0;
+
+        void reset() noexcept
+        {
+            hissAndFloor.reset();
+            ceilingAndSub.reset();
+            floorOutput = 0.0;
+        }
+    };
+
     // A peak held for a while before it decays.
     struct HeldPeak
     {
@@ -135,7 +180,7 @@ private:
     // Everything a sample moves on.
     struct State
     {
-        Biquad bandFloor, bandCeiling, hissFilter, subFilter;
+        Sections sections;
         HeldPeak band, sub, recentSwing;
         float hissLevel = 0.0f;
         float hissPower = 0.0f; // the hiss's mean square
@@ -168,13 +213,16 @@ inline bool KickDetector::stepWith (State& s, float sample) noexcept
     if (! std::isfinite (sample))
         sample = 0.0f;
 
-    const auto highs = (float) s.hissFilter.process (sample);
+    const auto hissAndFloor = s.sections.hissAndFloor.process (Pair { (double) sample, (double) sample });
+    const auto ceilingAndSub = s.sections.ceilingAndSub.process (Pair { s.sections.floorOutput, (double) sample });
+    s.sections.floorOutput = hissAndFloor[1];
+    const auto highs = (float) hissAndFloor[0];
     const auto hiss = std::abs (highs);
     s.hissLevel = hiss > s.hissLevel ? hiss : s.hissLevel * hissRelease;
     s.hissPower += hissAveraging * (highs * highs - s.hissPower);
     s.smoothed += smoothing * ((double) sample - s.smoothed);
-    s.band.follow ((float) std::abs (s.bandCeiling.process (s.bandFloor.process (sample))), holdSamples, release);
-    s.sub.follow ((float) std::abs (s.subFilter.process (sample)), holdSamples, release);
+    s.band.follow ((float) std::abs (ceilingAndSub[0]), holdSamples, release);
+    s.sub.follow ((float) std::abs (ceilingAndSub[1]), holdSamples, release);
 
     // historyLength is a power of two: a mask wraps the index.
     const auto ago = [index = (unsigned) s.historyIndex] (const auto& history, int samples) {
