@@ -1,7 +1,9 @@
 // processBlock at 48 kHz stereo: blocks of 64, 512 and 2048 frames, free-running and
 // tempo-synchronised, compressor off and on, with and without a 50 % mix and the
-// loudness match. Reports nanoseconds per stereo frame and
-// the real-time factor (seconds of audio processed per second of processing).
+// loudness match; then synchronised with the compressor on and either the kick detector
+// triggering the pump from the input or the compressor working on every sample (48 dB).
+// Reports nanoseconds per stereo frame and the real-time factor (seconds of audio
+// processed per second of processing).
 
 #include "plugin/PluginProcessor.h"
 
@@ -52,13 +54,15 @@ juce::AudioBuffer<float> makeProgramme (int numSamples)
     return buffer;
 }
 
-void processBlock (benchmark::State& state)
+enum class Variant
 {
-    const auto blockSize = (int) state.range (0);
-    const bool synchronised = state.range (1) != 0;
-    const bool compressorOn = state.range (2) != 0;
-    const bool blended = state.range (3) != 0;
+    plain,
+    inputTrigger,
+    compressorWorkingThroughout
+};
 
+void run (benchmark::State& state, int blockSize, bool synchronised, bool compressorOn, bool blended, Variant variant)
+{
     juce::ScopedJuceInitialiser_GUI framework;
     BrevantAudioProcessor processor;
     SteadyTransport transport;
@@ -66,7 +70,11 @@ void processBlock (benchmark::State& state)
     processor.prepareToPlay (sampleRate, blockSize);
     set (processor, Parameters::syncOnParam, synchronised ? 1.0f : 0.0f);
     set (processor, Parameters::compswParam, compressorOn ? 1.0f : 0.0f);
-    set (processor, Parameters::compParam, 12.0f);
+    set (processor, Parameters::compParam, variant == Variant::compressorWorkingThroughout ? 48.0f : 12.0f);
+
+    if (variant == Variant::inputTrigger)
+        set (processor, Parameters::triggerParam, 3.0f); // "Input"
+
     set (processor, Parameters::lowMidParam, 200.0f);
     set (processor, Parameters::midHighParam, 2000.0f);
     set (processor, Parameters::depthParam, 0.8f);
@@ -97,11 +105,29 @@ void processBlock (benchmark::State& state)
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
     processor.setPlayHead (nullptr);
 }
+
+void processBlock (benchmark::State& state)
+{
+    run (state, (int) state.range (0), state.range (1) != 0, state.range (2) != 0, state.range (3) != 0, Variant::plain);
+}
+
+void processBlockInputTrigger (benchmark::State& state)
+{
+    run (state, (int) state.range (0), true, true, false, Variant::inputTrigger);
+}
+
+void processBlockCompressingThroughout (benchmark::State& state)
+{
+    run (state, (int) state.range (0), true, true, false, Variant::compressorWorkingThroughout);
+}
 } // namespace
 
 BENCHMARK (processBlock)
     ->ArgNames ({ "block", "sync", "comp", "blend" })
     ->ArgsProduct ({ { 64, 512, 2048 }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (processBlockInputTrigger)->ArgName ("block")->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockCompressingThroughout)->ArgName ("block")->Arg (64)->Arg (512)->Arg (2048)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -12,10 +12,9 @@ namespace
 using Quad = ThreeBandCrossover::Quad;
 using Octet = ThreeBandCrossover::Octet;
 
-// Everything a frame runs is inlined into the loop, so that in the AVX2 form it runs in
-// AVX registers and eight-lane vectors never cross a call: GCC's note that passing them
-// without AVX differs from passing them with it concerns no call here.
-#define PLINDO2_INLINE __attribute__ ((always_inline)) inline
+// Everything a frame runs is inlined into the loop (PLINDO2_INLINE), so GCC's note that
+// passing eight-lane vectors without AVX differs from passing them with it concerns no
+// call here.
 #if defined(__GNUC__) && ! defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif

@@ -11,6 +11,14 @@
 #define PLINDO2_AVX2
 #endif
 
+// For the helpers of such a loop: inlined into it, they run in its registers (a helper
+// of its own would be compiled for the baseline) and its vectors never cross a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define PLINDO2_INLINE __attribute__ ((always_inline)) inline
+#else
+#define PLINDO2_INLINE inline
+#endif
+
 namespace VectorUnits
 {
 inline bool hasAvx2() noexcept

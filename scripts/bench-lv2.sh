@@ -8,8 +8,9 @@
 # Needs the LV2 and lv2bench built (scripts/build.sh Plindo2_LV2 plindo2_lv2bench) and
 # the peers from Debian's lsp-plugins-lv2 and calf-plugins. Overrides: LV2BENCH (the
 # program), PLINDO2_LV2_DIR (the folder holding Plindo2.lv2), SECONDS_PER_REP, REPS,
-# KEEP_TSV (a file the summary lines are appended to). The plug-in runs with a scratch
-# home, so its preset folder lands there and goes with it.
+# KEEP_TSV (a file the summary lines are appended to), OURS_EXTRA (more parameter
+# settings for the plug-in, e.g. "FlushTrigger=3" for the kick detector on the input).
+# The plug-in runs with a scratch home, so its preset folder lands there and goes with it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,7 +49,7 @@ for block in "${blocks[@]}"; do
         + http://calf.sourceforge.net/plugins/Pulsator timing=3 \
         + http://lsp-plug.in/plugins/lv2/compressor_stereo \
         :: @ours https://plindo2.trelvik.audio/lv2/plindo2 CompOn=1 FlushComp=12 LowMidCrossoverFreq=200 MidHighCrossoverFreq=2000 \
-        > "$scratch/b$block.log" 2>&1 || { cat "$scratch/b$block.log" >&2; exit 1; }
+        ${OURS_EXTRA:-} > "$scratch/b$block.log" 2>&1 || { cat "$scratch/b$block.log" >&2; exit 1; }
 
     # Columns: 1 label, 6 ns/frame median, 13 ratio median, 14 and 15 its range.
     awk -F '\t' -v block="$block" '

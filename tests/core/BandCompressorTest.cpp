@@ -11,7 +11,8 @@
 // block after block, while the threshold moves (including amounts that leave the signal
 // untouched, and ones the loud blocks exceed by 50 dB) at several rates; every third
 // block also notes the lowest gains for the display, which must not change the output
-// and must be the gains applied.
+// and must be the gains applied. The eight-lane gains (where the CPU has AVX2) and the
+// four-lane ones give the same numbers.
 TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibel)
 {
     const auto tolerance = juce::Decibels::decibelsToGain (0.0001) - 1.0;
@@ -22,8 +23,10 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibe
         const juce::dsp::ProcessSpec spec { sampleRate, 300, 2 };
         juce::dsp::Compressor<float> reference;
         reference.prepare (spec);
-        BandCompressor compressor;
+        BandCompressor compressor, narrow;
         compressor.prepare (spec);
+        narrow.prepare (spec);
+        narrow.allowWideVectors (false);
 
         const float thresholds[] { 0.0f, -12.0f, -48.0f, 5.0f, -30.0f };
 
@@ -35,6 +38,7 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibe
             reference.setAttack (11.0f);
             reference.setRelease (54.0f);
             compressor.setParameters (threshold, 3.0f, 11.0f, 54.0f);
+            narrow.setParameters (threshold, 3.0f, 11.0f, 54.0f);
 
             auto expected = testsupport::makeNoise (2, 300, (unsigned) blockIndex + 40, blockIndex % 2 == 0 ? 0.9f : 0.05f);
             const auto input = expected;
@@ -44,12 +48,19 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibe
             const auto notingGains = blockIndex % 3 == 0;
             std::vector<float> lowestGains (300, 1.0f);
             compressor.process (actual.getArrayOfWritePointers(), 2, 300, notingGains ? lowestGains.data() : nullptr);
+            auto fourLanes = input;
+            narrow.process (fourLanes.getArrayOfWritePointers(), 2, 300);
 
             for (int channel = 0; channel < 2; ++channel)
+            {
                 for (int i = 0; i < 300; ++i)
+                {
                     ASSERT_LE (std::abs ((double) actual.getSample (channel, i) - (double) expected.getSample (channel, i)),
                                tolerance * std::abs ((double) expected.getSample (channel, i)))
                         << "block " << blockIndex << " sample " << i;
+                    ASSERT_EQ (fourLanes.getSample (channel, i), actual.getSample (channel, i)) << "four lanes, block " << blockIndex << " sample " << i;
+                }
+            }
 
             for (int i = 0; notingGains && i < 300; ++i)
             {
