@@ -154,32 +154,33 @@ const bool vectorised = false;
 #endif
 } // namespace
 
+namespace
+{
+template <bool cosine>
+void inPlace (float* values, int count) noexcept
+{
+#if PLINDO2_BLOCK_SINE_VECTORS
+    if (vectorised)
+    {
+        fourAtATime<cosine> (values, count);
+        return;
+    }
+#endif
+
+    oneByOne<cosine> (values, count);
+}
+} // namespace
+
 namespace BlockSine
 {
 void sinesInPlace (float* values, int count) noexcept
 {
-#if PLINDO2_BLOCK_SINE_VECTORS
-    if (vectorised)
-    {
-        fourAtATime<false> (values, count);
-        return;
-    }
-#endif
-
-    oneByOne<false> (values, count);
+    inPlace<false> (values, count);
 }
 
 void cosinesInPlace (float* values, int count) noexcept
 {
-#if PLINDO2_BLOCK_SINE_VECTORS
-    if (vectorised)
-    {
-        fourAtATime<true> (values, count);
-        return;
-    }
-#endif
-
-    oneByOne<true> (values, count);
+    inPlace<true> (values, count);
 }
 
 bool isVectorised() noexcept

@@ -168,12 +168,12 @@ private:
 
         // Without branches: a peak's rises and falls follow the signal, which no branch
         // predictor foresees.
-        void follow (float magnitude, int holdSamples, float release) noexcept
+        void follow (float magnitude, int holdLength, float decay) noexcept
         {
             const auto rising = magnitude >= level;
             const auto holding = heldFor > 0;
-            level = rising ? magnitude : (holding ? level : level * release);
-            heldFor = rising ? holdSamples : (holding ? heldFor - 1 : heldFor);
+            level = rising ? magnitude : (holding ? level : level * decay);
+            heldFor = rising ? holdLength : (holding ? heldFor - 1 : heldFor);
         }
     };
 
@@ -233,13 +233,13 @@ inline bool KickDetector::stepWith (State& s, float sample) noexcept
     s.recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
 
     // Every test worked out, none skipped: branches on them would be mispredicted.
-    const auto onset = (swing > onsetSwingOverThreshold * threshold) & (swing > onsetSwingOverRecent * s.recentSwing.level)
-                       & (swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * s.hissPower) & (swing > s.hissLevel)
-                       & (std::abs (now) > 0.5f * swing);
-    const auto burst = (s.band.level - ago (bandHistory, riseWindow) > threshold) & (s.band.level > growthRatio * ago (bandHistory, growthWindow))
-                       & (s.band.level > s.hissLevel);
-    const auto subKick = (s.sub.level > subRiseFactor * threshold) & (ago (subHistory, subRiseWindow) < threshold)
-                         & (s.sub.level > subOverHiss * s.hissLevel);
+    const auto all = [] (auto... tests) { return ((int) tests & ...) != 0; };
+    const auto onset = all (swing > onsetSwingOverThreshold * threshold, swing > onsetSwingOverRecent * s.recentSwing.level,
+                            swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * s.hissPower, swing > s.hissLevel,
+                            std::abs (now) > 0.5f * swing);
+    const auto burst = all (s.band.level - ago (bandHistory, riseWindow) > threshold, s.band.level > growthRatio * ago (bandHistory, growthWindow),
+                            s.band.level > s.hissLevel);
+    const auto subKick = all (s.sub.level > subRiseFactor * threshold, ago (subHistory, subRiseWindow) < threshold, s.sub.level > subOverHiss * s.hissLevel);
     bandHistory[(size_t) s.historyIndex] = s.band.level;
     subHistory[(size_t) s.historyIndex] = s.sub.level;
     smoothedHistory[(size_t) s.historyIndex] = now;
@@ -249,7 +249,7 @@ inline bool KickDetector::stepWith (State& s, float sample) noexcept
     if (s.sinceKick < holdOffSamples)
         ++s.sinceKick;
 
-    if (s.sinceKick >= holdOffSamples && (onset | burst | subKick))
+    if (s.sinceKick >= holdOffSamples && ((int) onset | (int) burst | (int) subKick) != 0)
     {
         s.sinceKick = 0;
         return true;
