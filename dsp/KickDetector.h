@@ -232,14 +232,6 @@ inline bool KickDetector::stepWith (State& s, float sample) noexcept
     const auto swing = std::abs (now - ago (smoothedHistory, onsetWindow));
     s.recentSwing.follow (ago (swingHistory, onsetWindow), recentSwingHold, recentSwingRelease);
 
-    // Every test worked out, none skipped: branches on them would be mispredicted.
-    const auto all = [] (auto... tests) { return ((int) tests & ...) != 0; };
-    const auto onset = all (swing > onsetSwingOverThreshold * threshold, swing > onsetSwingOverRecent * s.recentSwing.level,
-                            swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * s.hissPower, swing > s.hissLevel,
-                            std::abs (now) > 0.5f * swing);
-    const auto burst = all (s.band.level - ago (bandHistory, riseWindow) > threshold, s.band.level > growthRatio * ago (bandHistory, growthWindow),
-                            s.band.level > s.hissLevel);
-    const auto subKick = all (s.sub.level > subRiseFactor * threshold, ago (subHistory, subRiseWindow) < threshold, s.sub.level > subOverHiss * s.hissLevel);
     bandHistory[(size_t) s.historyIndex] = s.band.level;
     subHistory[(size_t) s.historyIndex] = s.sub.level;
     smoothedHistory[(size_t) s.historyIndex] = now;
@@ -249,7 +241,23 @@ inline bool KickDetector::stepWith (State& s, float sample) noexcept
     if (s.sinceKick < holdOffSamples)
         ++s.sinceKick;
 
-    if (s.sinceKick >= holdOffSamples && ((int) onset | (int) burst | (int) subKick) != 0)
+    // Each way a kick shows begins with something rising past the threshold; mostly
+    // nothing does, and the other tests are left out (a branch that is rarely taken is
+    // rarely mispredicted). The rest are worked out together, none skipped.
+    const auto rise = s.band.level - ago (bandHistory, riseWindow);
+
+    if (s.sinceKick < holdOffSamples
+        || ! (swing > onsetSwingOverThreshold * threshold || rise > threshold || s.sub.level > subRiseFactor * threshold))
+        return false;
+
+    const auto all = [] (auto... tests) { return ((int) tests & ...) != 0; };
+    const auto onset = all (swing > onsetSwingOverThreshold * threshold, swing > onsetSwingOverRecent * s.recentSwing.level,
+                            swing * swing > onsetSwingOverHiss * onsetSwingOverHiss * s.hissPower, swing > s.hissLevel,
+                            std::abs (now) > 0.5f * swing);
+    const auto burst = all (rise > threshold, s.band.level > growthRatio * ago (bandHistory, growthWindow), s.band.level > s.hissLevel);
+    const auto subKick = all (s.sub.level > subRiseFactor * threshold, ago (subHistory, subRiseWindow) < threshold, s.sub.level > subOverHiss * s.hissLevel);
+
+    if (((int) onset | (int) burst | (int) subKick) != 0)
     {
         s.sinceKick = 0;
         return true;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+
 namespace
 {
 // Points searched for the shape's peak; the peak sits near mid-cycle and is flat there,
@@ -103,6 +105,14 @@ void TriggeredPump::render (float* gains, int numSamples, const LFO::Shape& shap
 void TriggeredPump::renderChunk (float* gains, int start, int numSamples, const LFO::Shape& shape, const LFO::Cycle& cycle, float increment,
                                  const Drawn& drawn) noexcept
 {
+    // At rest, no glide under way and no trigger due in the chunk: unity throughout.
+    if (! inCycle && glideDone >= glideLength && (numPending == 0 || pending[(size_t) firstPending].sample >= start + numSamples))
+    {
+        std::fill_n (gains + start, numSamples, 1.0f);
+        lastGain = 1.0f;
+        return;
+    }
+
     // When: triggers start cycles (and an attack glide), a cycle that reaches its rest
     // position ends (and a rest glide starts). None of this depends on the gains.
     int numInCycle = 0;
