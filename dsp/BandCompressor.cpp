@@ -259,7 +259,7 @@ void BandCompressor::applyGains (float* samples, const float* envelopesOfSamples
     const GainComputer computer { threshold, thresholdInverse, ratioInverse - 1.0f };
 
     // Eight lanes where the CPU has AVX2: the same numbers, lane by lane.
-    if (wideVectors && VectorUnits::hasAvx2())
+    if (VectorUnits::hasAvx2())
         applyEightAtATime (computer, samples, envelopesOfSamples, numSamples, lowestGains);
     else
         computer.apply<4> (samples, envelopesOfSamples, numSamples, lowestGains);

@@ -15,9 +15,9 @@
 // first pass does nothing else: each step is written as (1 - c) x + c y, one multiply
 // and one add after the last envelope (the framework's x + c (y - x) waits for three
 // operations), for the attack and the release both, the right one chosen after. The
-// second pass turns the envelopes into gains and applies them, four samples at a time,
-// with a power worked out as 2^(e log2 x) by short polynomials instead of a call per
-// sample.
+// second pass turns the envelopes into gains and applies them, eight samples at a time
+// where the CPU has AVX2 and four otherwise, with a power worked out as 2^(e log2 x) by
+// short polynomials instead of a call per sample.
 class BandCompressor
 {
 public:
@@ -31,10 +31,6 @@ public:
     // to the gain applied to that sample where a channel got less (the caller starts
     // them at 1), for the display.
     void process (float* const* channels, int numChannels, int numSamples, float* lowestGains = nullptr) noexcept;
-
-    // The gains eight at a time in AVX2 registers where the CPU has them (the default), or
-    // four at a time: the numbers are the same either way.
-    void allowWideVectors (bool allowed) noexcept { wideVectors = allowed; }
 
 private:
     template <bool noteGains>
@@ -55,7 +51,6 @@ private:
     // longer than prepared go through in pieces of the prepared length.
     std::vector<float> envelopeValues;
     int pieceLength = 1;
-    bool wideVectors = true;
 
     // The settings the coefficients were made for; NaN never equals a setting.
     static constexpr std::array<float, 4> unset { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),

@@ -95,24 +95,13 @@ private:
     static constexpr int historyLength = 1024;
     static_assert ((historyLength & (historyLength - 1)) == 0);
 
-    // Direct form II transposed, in double precision: at high sample rates an 80 Hz
-    // section's poles sit too close to the unit circle for floats.
+    // A Butterworth section's coefficients.
     struct Biquad
     {
-        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+        double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 
         static Biquad lowPass (double hertz, double sampleRate) noexcept;
         static Biquad highPass (double hertz, double sampleRate) noexcept;
-
-        double process (double x) noexcept
-        {
-            const auto y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-
-        void reset() noexcept { z1 = z2 = 0.0; }
     };
 
     // The four sections side by side, a lane each, in two pairs the baseline's registers
@@ -135,7 +124,8 @@ private:
             a2 = Pair { first.a2, second.a2 };
         }
 
-        // Each lane as Biquad::process steps it.
+        // Direct form II transposed, in double precision: at high sample rates an 80 Hz
+        // section's poles sit too close to the unit circle for floats.
         Pair process (Pair in) noexcept
         {
             const auto y = b0 * in + z1;

@@ -68,6 +68,13 @@ inline float positionOf (double phase, float wrapAt) noexcept
     return position < wrapAt && position >= 0.0f ? position : 0.0f;
 }
 
+// Sample i's position, one at a time (the blocks' tails).
+inline float positionAt (const PhaseLine& line, const float* offsets, int i, float wrapAt) noexcept
+{
+    const auto phase = line.first + (double) i * line.perSample - (double) offsets[i] * line.perMillisecond;
+    return positionOf (phase - std::floor (phase), wrapAt);
+}
+
 using DoublePair = double __attribute__ ((vector_size (16)));
 
 // std::floor of both lanes, to the bit (a whole number, -0.0, infinity and NaN come
@@ -101,10 +108,7 @@ void positionsOnClock (const PhaseLine& line, const float* offsets, float wrapAt
     }
 
     for (; i < numSamples; ++i)
-    {
-        auto phase = line.first + (double) i * line.perSample - (double) offsets[i] * line.perMillisecond;
-        out[i] = positionOf (phase - std::floor (phase), wrapAt);
-    }
+        out[i] = positionAt (line, offsets, i, wrapAt);
 }
 
 #if PLINDO2_HAS_AVX2_FORMS
@@ -128,10 +132,7 @@ PLINDO2_AVX2 void positionsOnClockWide (const PhaseLine& line, const float* offs
     }
 
     for (; i < numSamples; ++i)
-    {
-        auto phase = line.first + (double) i * line.perSample - (double) offsets[i] * line.perMillisecond;
-        out[i] = positionOf (phase - std::floor (phase), wrapAt);
-    }
+        out[i] = positionAt (line, offsets, i, wrapAt);
 }
 #endif
 

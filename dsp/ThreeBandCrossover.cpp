@@ -351,11 +351,6 @@ ThreeBandCrossover::LaneCoefficients ThreeBandCrossover::laneCoefficientsFor (co
     return c;
 }
 
-void ThreeBandCrossover::allowWideVectors (bool allowed) noexcept
-{
-    wideVectors = allowed;
-}
-
 void ThreeBandCrossover::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
@@ -410,7 +405,7 @@ void ThreeBandCrossover::split (const float* const* input, float* const* low, fl
         float* const lows[2] { low[channel], low[second] };
         float* const mids[2] { mid[channel], mid[second] };
         float* const highs[2] { high[channel], high[second] };
-        if (wideVectors && VectorUnits::hasAvx2())
+        if (VectorUnits::hasAvx2())
             splitPairWide (pairs[pairIndex], input[channel], input[second], lows, mids, highs, numSamples);
         else
             splitPair (pairs[pairIndex], input[channel], input[second], lows, mids, highs, numSamples);

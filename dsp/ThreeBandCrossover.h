@@ -47,10 +47,6 @@ public:
     using Quad = float __attribute__ ((vector_size (16)));
     using Octet = float __attribute__ ((vector_size (32)));
 
-    // Eight-lane steps in AVX registers where the CPU has them (the default), or in pairs
-    // of four-lane ones: the numbers are the same either way.
-    void allowWideVectors (bool allowed) noexcept;
-
 private:
     struct Coefficients
     {
@@ -96,5 +92,4 @@ private:
     LaneCoefficients laneCoefficients;
     std::vector<PairState> pairs;
     int preparedChannels = 0;
-    bool wideVectors = true; // where the CPU has them
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // What the CPU's vector units offer beyond the baseline the plug-in is built for, for the
 // few loops that have a form of their own for AVX2. Such a form is compiled for AVX2
 // alone (no fused multiply-add), so it gives the same numbers as the baseline form.
@@ -21,11 +23,15 @@
 
 namespace VectorUnits
 {
+// Set, every part runs its baseline forms, as on a CPU without AVX2: for the tests that
+// hold both forms to the same numbers.
+inline std::atomic<bool> baselineOnly { false };
+
 inline bool hasAvx2() noexcept
 {
 #if PLINDO2_HAS_AVX2_FORMS
-    // A flag the runtime set when the program loaded: no work, no lock.
-    return __builtin_cpu_supports ("avx2");
+    // Flags set when the program loaded: no work, no lock.
+    return ! baselineOnly.load (std::memory_order_relaxed) && __builtin_cpu_supports ("avx2");
 #else
     return false;
 #endif

@@ -1,6 +1,7 @@
 #include "dsp/BandCompressor.h"
 
 #include "ProcessorTestSupport.h"
+#include "support/BaselineVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibe
         BandCompressor compressor, narrow;
         compressor.prepare (spec);
         narrow.prepare (spec);
-        narrow.allowWideVectors (false);
 
         const float thresholds[] { 0.0f, -12.0f, -48.0f, 5.0f, -30.0f };
 
@@ -49,7 +49,10 @@ TEST (BandCompressor, MatchesTheFrameworkCompressorWithinATenThousandthOfADecibe
             std::vector<float> lowestGains (300, 1.0f);
             compressor.process (actual.getArrayOfWritePointers(), 2, 300, notingGains ? lowestGains.data() : nullptr);
             auto fourLanes = input;
-            narrow.process (fourLanes.getArrayOfWritePointers(), 2, 300);
+            {
+                const testsupport::BaselineVectorsOnly baseline;
+                narrow.process (fourLanes.getArrayOfWritePointers(), 2, 300);
+            }
 
             for (int channel = 0; channel < 2; ++channel)
             {

@@ -1,10 +1,12 @@
 #include "PumpTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/BaselineVectors.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using pumptest::PlainOscillator;
 using pumptest::PumpHost;
@@ -721,6 +723,51 @@ TEST (Pumper, OddBlockSizesRunTheSameCycle)
         EXPECT_EQ (host.lfo().period, 9600) << numSamples;
         EXPECT_LT (lowest, 0.2f) << numSamples;
     }
+}
+
+TEST (Pumper, BaselineAndAvx2FormsGiveTheSameGains)
+{
+    // A dotted note at an odd tempo far into a song, the offset gliding, then a note
+    // change crossfading and a jump of the song position: the positions on the clock and
+    // the gains applied in the loop that makes them, in both forms.
+    auto render = [] (bool baselineOnly) {
+        std::optional<testsupport::BaselineVectorsOnly> baseline;
+
+        if (baselineOnly)
+            baseline.emplace();
+
+        PumpHost host;
+        host.bpm = 131.7;
+        host.prepare (sampleRate, blockSize);
+        useNote (host, 4);
+        host.set (Parameters::noteFeelParam, 1.0f);
+        host.set (Parameters::depthParam, 0.9f);
+        host.ppqPosition = 10003.37;
+        std::vector<float> gains;
+
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 5)
+                host.set (Parameters::offsetParam, 37.5f);
+
+            if (b == 20)
+                useNote (host, 2);
+
+            if (b == 30)
+                host.ppqPosition += 3.21;
+
+            const auto out = host.run (b % 3 == 0 ? 301 : blockSize);
+            gains.insert (gains.end(), out.getReadPointer (1), out.getReadPointer (1) + out.getNumSamples());
+        }
+
+        return gains;
+    };
+
+    const auto wide = render (false), baseline = render (true);
+    ASSERT_EQ (wide.size(), baseline.size());
+
+    for (size_t i = 0; i < wide.size(); ++i)
+        ASSERT_EQ (wide[i], baseline[i]) << "sample " << i;
 }
 
 TEST (Pumper, AllocatesNothingWhileBlocksStayWithinThePreparedSize)

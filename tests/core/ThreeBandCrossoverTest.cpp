@@ -1,8 +1,11 @@
 #include "dsp/ThreeBandCrossover.h"
 
 #include "ProcessorTestSupport.h"
+#include "support/BaselineVectors.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -71,7 +74,6 @@ TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersWithinAThousandthOfADecibel)
         FiveFilterReference reference (spec);
         ThreeBandCrossover narrow, wide;
         narrow.prepare (spec);
-        narrow.allowWideVectors (false);
         wide.prepare (spec);
 
         const float cutoffs[][2] { { 200.0f, 2000.0f }, { 20.0f, 20000.0f }, { 5000.0f, 300.0f }, { 1000.0f, 1000.0f } };
@@ -94,6 +96,11 @@ TEST (ThreeBandCrossover, MatchesTheFrameworkFiltersWithinAThousandthOfADecibel)
 
             for (auto [crossover, bands] : { std::pair { &narrow, &narrowBands }, std::pair { &wide, &wideBands } })
             {
+                std::optional<testsupport::BaselineVectorsOnly> baseline;
+
+                if (crossover == &narrow)
+                    baseline.emplace();
+
                 crossover->setCutoffs (lowMid, midHigh);
                 crossover->split (input.getArrayOfReadPointers(), (*bands)[0].getArrayOfWritePointers(), (*bands)[1].getArrayOfWritePointers(),
                                   (*bands)[2].getArrayOfWritePointers(), c.numChannels, size);
